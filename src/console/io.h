@@ -1,0 +1,76 @@
+// Buffered console input and output that a test can supply.
+//
+// Input reads from a function (the process's standard input, or a string in a
+// test), keeps its own stack of characters given back, so that a failed read can
+// return every character it took, and holds the two marks that stop all later
+// reads. Output collects bytes in a buffer and hands them to a function in large
+// blocks; a line end flushes.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace series_solver {
+
+// Fills the buffer with the next bytes of input, blocking until at least one is
+// available; returns how many, 0 at end of input (or when reading failed).
+using ReadFunction = std::function<std::size_t(std::span<char> buffer)>;
+
+// Writes all of the bytes; returns 0, or an errno value when the destination failed.
+using WriteFunction = std::function<int(std::span<const char> bytes)>;
+
+struct Output {
+  WriteFunction sink;
+  std::vector<char> buffer;  // its size is the capacity; `used` bytes are pending
+  std::size_t used = 0;
+  int error = 0;  // the first failure of the sink; from then on text is dropped
+};
+
+Output makeOutput(WriteFunction sink, std::size_t capacity = std::size_t{1} << 16);
+
+// Appends text (dropped once the sink has failed).
+void writeText(Output& out, std::string_view text);
+// Appends a line feed and flushes.
+void writeLineEnd(Output& out);
+// Hands every pending byte to the sink.
+void flushOutput(Output& out);
+
+// Room for at most `size` bytes (no more than the capacity) at the end of the
+// pending output; the caller writes there and passes the end of what it wrote to
+// commitOutput. Lets a writer format straight into the buffer.
+char* reserveOutput(Output& out, std::size_t size);
+void commitOutput(Output& out, const char* end);
+
+inline bool outputFailed(const Output& out) { return out.error != 0; }
+
+inline constexpr int kEndOfInput = -1;
+
+struct Input {
+  ReadFunction source;
+  Output* tie = nullptr;  // flushed before the input blocks for more bytes
+  std::vector<char> buffer;
+  std::size_t next = 0;  // buffer[next, end) is read but not yet taken
+  std::size_t end = 0;
+  std::vector<char> givenBack;  // characters returned by unreadChar, the last on top
+  // The marks: once either is set, every read fails at once and every pause
+  // returns at once; nothing clears them.
+  bool failedMark = false;
+  bool endMark = false;
+};
+
+Input makeInput(ReadFunction source, std::size_t capacity = std::size_t{1} << 16);
+
+// The next character (0..255) without taking it, or kEndOfInput. Blocks, after
+// flushing the tied output, when nothing is waiting.
+int peekChar(Input& in);
+// Takes the character that peekChar just returned.
+void takeChar(Input& in);
+// Returns a taken character to the input; the next peekChar sees it.
+void unreadChar(Input& in, char c);
+
+inline bool anyMarkSet(const Input& in) { return in.failedMark || in.endMark; }
+
+}  // namespace series_solver

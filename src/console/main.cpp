@@ -1,0 +1,80 @@
+// The program entry: binds the dialogue to the process's standard input, output
+// and error, and ends the process with the dialogue's status.
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <span>
+
+#include "console/dialogue.h"
+#include "console/io.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using series_solver::Input;
+using series_solver::Output;
+
+#ifdef _WIN32
+// The C runtime's descriptors in text mode: "\r\n" typed arrives as "\n", and a
+// written "\n" reaches the console as its line end.
+long long readSome(int fd, char* data, std::size_t size) {
+  return _read(fd, data, static_cast<unsigned>(size));
+}
+long long writeSome(int fd, const char* data, std::size_t size) {
+  return _write(fd, data, static_cast<unsigned>(size));
+}
+bool waitUntilWritable(int) { return false; }
+#else
+long long readSome(int fd, char* data, std::size_t size) { return read(fd, data, size); }
+long long writeSome(int fd, const char* data, std::size_t size) { return write(fd, data, size); }
+// A descriptor left non-blocking by whoever started us reports EAGAIN when full.
+bool waitUntilWritable(int fd) {
+  pollfd request{fd, POLLOUT, 0};
+  return poll(&request, 1, -1) >= 0 || errno == EINTR;
+}
+#endif
+
+std::size_t readInput(int fd, std::span<char> buffer) {
+  for (;;) {
+    const long long got = readSome(fd, buffer.data(), buffer.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
+    // A read error ends the input like end of file does.
+    if (errno != EINTR) return 0;
+  }
+}
+
+int writeAll(int fd, std::span<const char> bytes) {
+  while (!bytes.empty()) {
+    const long long written = writeSome(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes = bytes.subspan(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN && waitUntilWritable(fd)) {
+      continue;
+    } else {
+      return written < 0 ? errno : EIO;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+#ifdef SIGPIPE
+  // A closed reader of standard output is a failed write to report, not a reason
+  // to die by a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  Input in = series_solver::makeInput([](std::span<char> buffer) { return readInput(0, buffer); });
+  Output out = series_solver::makeOutput([](std::span<const char> bytes) { return writeAll(1, bytes); });
+  Output err = series_solver::makeOutput([](std::span<const char> bytes) { return writeAll(2, bytes); }, 256);
+  return series_solver::runDialogue(in, out, err);
+}
