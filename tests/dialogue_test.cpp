@@ -1,0 +1,239 @@
+#include "console/dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace series_solver {
+namespace {
+
+using testing::inputFrom;
+using testing::outputTo;
+using testing::unreadRest;
+
+constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
+
+const std::string kBanner =
+    "This program solves the differential equation y''=-xy\n"
+    "using the method of undetermined coefficients.\n"
+    "\n"
+    "Written by Velmora for the Numerical Analysis course.\n"
+    "\n"
+    "Please enter how many terms you need in your solution.\n";
+
+// What the program writes for a complete run, entries not echoed.
+std::string transcript(int refusals, const std::string& seriesLine) {
+  std::string text = kBanner;
+  for (int i = 0; i < refusals; ++i) text += "N=Please enter a value larger than 1\n";
+  return text + "N=\nPlease enter the boundary values:\ny(0)=\ny'(0)=\nPress enter to continue\n\n" + seriesLine +
+         "\nPress enter to continue";
+}
+
+struct Session {
+  int status;
+  std::string out;
+  std::string err;
+  std::string unread;  // what the dialogue left of its input
+};
+
+Session run(const std::string& input, std::size_t chunk = kWhole) {
+  Session result;
+  Input in = inputFrom(input, chunk);
+  Output out = outputTo(result.out);
+  Output err = outputTo(result.err);
+  result.status = runDialogue(in, out, err);
+  in.tie = nullptr;
+  in.failedMark = in.endMark = false;
+  result.unread = unreadRest(in);
+  return result;
+}
+
+// The series line of a complete run: between the empty line and the last pause.
+std::string seriesLineOf(const std::string& out) {
+  const std::string tail = "\nPress enter to continue";
+  const std::size_t start = out.rfind("\n\n") + 2;
+  return out.substr(start, out.size() - tail.size() - start);
+}
+
+TEST(Dialogue, WorkedExample) {
+  for (const std::size_t chunk : {kWhole, std::size_t{1}}) {
+    const Session r = run("1\n10\n1\n0\n\n", chunk);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, transcript(1, "1x^0+(-0.166667)x^3+(0.00555556)x^6+(-7.71605e-05)x^9"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.unread, "");  // each pause took one line feed
+  }
+}
+
+TEST(Dialogue, SeriesLines) {
+  const struct {
+    const char* input;
+    const char* line;
+  } cases[] = {
+      {"2 3 4\n\n", "3x^0+(4)x^1"},
+      {"3 0 2.5\n\n", "2.5x^1"},
+      {"5 -2 0.5\n\n", "-2x^0+(0.5)x^1+(0.333333)x^3+(-0.0416667)x^4"},
+      {"8 0 1\n\n", "1x^1+(-0.0833333)x^4+(0.00198413)x^7"},
+      {"10 1 1\n\n",
+       "1x^0+(1)x^1+(-0.166667)x^3+(-0.0833333)x^4+(0.00555556)x^6+(0.00198413)x^7+(-7.71605e-05)x^9"},
+      {"13 1e39 0\n\n", "Infinityx^0+(-Infinity)x^3+(Infinity)x^6+(-Infinity)x^9+(Infinity)x^12"},
+      {"4 -0 1e-40\n\n", "9.99995e-41x^1"},
+      {"7 0 -0\n\n", "0x^0"},
+      {"2 0 0\n\n", "0x^0"},
+  };
+  for (const auto& c : cases) {
+    const Session r = run(c.input);
+    EXPECT_EQ(r.status, 0) << c.input;
+    EXPECT_EQ(seriesLineOf(r.out), c.line) << c.input;
+  }
+}
+
+// Past a block of 64 zeros the writer still finds every non-zero entry: here the
+// chains from a0 and a1 carry infinities to the end of a long table.
+TEST(Dialogue, SeriesLineOfALongInfiniteTable) {
+  const Session r = run("200 -1e39 1e40\n\n");
+  std::string expected;
+  for (int k = 0; k < 200; ++k) {
+    if (k % 3 == 2) continue;
+    const bool negative = (k % 3 == 0) == ((k / 3) % 2 == 0);
+    if (k > 0) expected += "+(";
+    expected += negative ? "-Infinity" : "Infinity";
+    expected += (k > 0 ? ")x^" : "x^") + std::to_string(k);
+  }
+  EXPECT_EQ(seriesLineOf(r.out), expected);
+}
+
+TEST(Dialogue, RefusesCountsUntilOneAboveOne) {
+  const Session r = run("1 0 -3 2 3 4\n\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, transcript(3, "3x^0+(4)x^1"));
+}
+
+// A count that wraps to a large positive value is accepted: 2^32 + 2 reads as 2.
+TEST(Dialogue, CountWrapsModulo2To32) {
+  const Session r = run("4294967298 3 4\n\n");
+  EXPECT_EQ(r.out, transcript(0, "3x^0+(4)x^1"));
+}
+
+// Each pause takes exactly one character, whatever it is.
+TEST(Dialogue, PausesTakeOneCharacterEach) {
+  const struct {
+    const char* input;
+    const char* unread;
+  } cases[] = {
+      {"10 1 0\n\n", ""},    // the line end after 0, then the empty line
+      {"10 1 0 \n", ""},     // the space, then the line end
+      {"10 1 0abc", "c"},    // any character will do
+      {"10\n1\n0\n", ""},    // the second pause meets end of input
+      {"10 1 0", ""},        // both pauses meet end of input
+  };
+  for (const auto& c : cases) {
+    const Session r = run(c.input);
+    EXPECT_EQ(r.status, 0) << c.input;
+    EXPECT_EQ(r.out, transcript(0, "1x^0+(-0.166667)x^3+(0.00555556)x^6+(-7.71605e-05)x^9")) << c.input;
+    EXPECT_EQ(r.unread, c.unread) << c.input;
+  }
+}
+
+// Whenever the dialogue asks its input for more bytes, everything it wrote is
+// already out, ending with the prompt it waits at.
+TEST(Dialogue, EveryPromptIsOutBeforeTheProgramWaits) {
+  std::string written;
+  std::vector<std::string> seenAtEachRead;
+  const std::string input = "10\n1\n0\n\n";
+  std::size_t offset = 0;
+  Input in = makeInput([&](std::span<char> buffer) -> std::size_t {
+    seenAtEachRead.push_back(written);
+    if (offset == input.size()) return 0;
+    buffer[0] = input[offset++];
+    return 1;
+  });
+  Output out = outputTo(written);
+  Output err = outputTo(written);
+  ASSERT_EQ(runDialogue(in, out, err), 0);
+  const std::string pause = "Press enter to continue";
+  const auto waitsAt = [&](const std::string& prompt) {
+    for (const std::string& seen : seenAtEachRead) {
+      if (seen.size() >= prompt.size() && seen.compare(seen.size() - prompt.size(), prompt.size(), prompt) == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitsAt("N="));
+  EXPECT_TRUE(waitsAt("y(0)="));
+  EXPECT_TRUE(waitsAt("y'(0)="));
+  EXPECT_TRUE(waitsAt("x^9\n" + pause));  // the second pause
+  EXPECT_EQ(written, transcript(0, "1x^0+(-0.166667)x^3+(0.00555556)x^6+(-7.71605e-05)x^9"));
+}
+
+// A value that cannot be read ends the run: a line end closes the prompt, one line
+// on the error output names the value, status 1.
+TEST(Dialogue, UnreadableValueEndsTheRun) {
+  const struct {
+    const char* input;
+    const char* outEnd;
+    const char* err;
+  } cases[] = {
+      {"", "N=\n", "series-solver: no number for N\n"},
+      {"  \n", "N=\n", "series-solver: no number for N\n"},
+      {"ten", "N=\n", "series-solver: no number for N\n"},
+      {"1\n", "larger than 1\nN=\n", "series-solver: no number for N\n"},
+      {"-", "N=\n", "series-solver: no number for N\n"},
+      {"10\n", "y(0)=\n", "series-solver: no number for y(0)\n"},
+      {"10 x 1", "y(0)=\n", "series-solver: no number for y(0)\n"},
+      {"10 -. 1", "y(0)=\n", "series-solver: no number for y(0)\n"},
+      {"10 1", "y'(0)=\n", "series-solver: no number for y'(0)\n"},  // the end mark after 1
+      {"10 1 e", "y'(0)=\n", "series-solver: no number for y'(0)\n"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t chunk : {kWhole, std::size_t{1}}) {
+      const Session r = run(c.input, chunk);
+      EXPECT_EQ(r.status, 1) << c.input;
+      EXPECT_TRUE(r.out.ends_with(c.outEnd)) << c.input << ": " << r.out;
+      EXPECT_EQ(r.err, c.err) << c.input;
+    }
+  }
+}
+
+// A sink that fails after `accepted` bytes, as a full device does.
+Output failingOutput(std::string& text, std::size_t accepted) {
+  return makeOutput([&text, accepted](std::span<const char> bytes) {
+    if (text.size() + bytes.size() > accepted) return ENOSPC;
+    text.append(bytes.data(), bytes.size());
+    return 0;
+  });
+}
+
+TEST(Dialogue, FailedWriteIsReportedWithStatusOne) {
+  for (const std::size_t accepted : {std::size_t{0}, std::size_t{100}, std::size_t{250}}) {
+    std::string written, diagnostics;
+    Input in = inputFrom("10 1 0\n\n");
+    Output out = failingOutput(written, accepted);
+    Output err = outputTo(diagnostics);
+    EXPECT_EQ(runDialogue(in, out, err), 1) << accepted;
+    EXPECT_EQ(diagnostics, "series-solver: cannot write to standard output: No space left on device\n");
+    EXPECT_LE(written.size(), accepted);
+  }
+}
+
+// The second pause's prompt is the last thing written; a failure to write it only
+// shows at the final flush.
+TEST(Dialogue, FailedFinalFlushIsReported) {
+  std::string written, diagnostics;
+  const std::string complete = transcript(0, "3x^0+(4)x^1");
+  Input in = inputFrom("2 3 4 ");
+  Output out = failingOutput(written, complete.size() - 1);
+  Output err = outputTo(diagnostics);
+  EXPECT_EQ(runDialogue(in, out, err), 1);
+  EXPECT_EQ(written, complete.substr(0, complete.rfind('\n') + 1));
+  EXPECT_FALSE(diagnostics.empty());
+}
+
+}  // namespace
+}  // namespace series_solver

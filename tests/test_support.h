@@ -1,0 +1,44 @@
+// Small helpers shared by the unit tests.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "console/io.h"
+
+namespace series_solver::testing {
+
+inline std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// Input that serves `text`, at most `chunk` bytes per read (1 exercises every
+// refill boundary).
+inline Input inputFrom(std::string text, std::size_t chunk = std::numeric_limits<std::size_t>::max()) {
+  return makeInput([text = std::move(text), chunk, offset = std::size_t{0}](std::span<char> buffer) mutable {
+    const std::size_t size = std::min({chunk, buffer.size(), text.size() - offset});
+    std::memcpy(buffer.data(), text.data() + offset, size);
+    offset += size;
+    return size;
+  });
+}
+
+// Takes everything the input still holds, given-back characters first.
+inline std::string unreadRest(Input& in) {
+  std::string rest;
+  for (int c; (c = peekChar(in)) != kEndOfInput; takeChar(in)) rest += static_cast<char>(c);
+  return rest;
+}
+
+// Output that appends to `text`.
+inline Output outputTo(std::string& text) {
+  return makeOutput([&text](std::span<const char> bytes) {
+    text.append(bytes.data(), bytes.size());
+    return 0;
+  });
+}
+
+}  // namespace series_solver::testing
