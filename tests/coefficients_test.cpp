@@ -103,7 +103,7 @@ TEST(Coefficients, FastFillIsBitIdenticalToTheRecurrence) {
   const float values[] = {1.0f,  -1.0f,  0.0f,       -0.0f,       0.1f,      -3.75f,   kMax, -kMax,
                           0x1p-149f, -0x1p-126f, 1e-30f, kInfinity, -kInfinity, 1234.5f,
                           std::numeric_limits<float>::quiet_NaN()};
-  const std::size_t sizes[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 50, 84, 85, 86, 87, 88, 89, 200, 3000, 3163, 3164, 6500};
+  const std::size_t sizes[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 50, 84, 85, 86, 87, 88, 89, 200, 3000, 6200, 6240, 6300, 13000, 20000};
   for (const float y0 : values) {
     for (const float dy0 : values) {
       for (const std::size_t n : sizes) {

@@ -96,16 +96,39 @@ TEST(Dialogue, SeriesLines) {
 // Past a block of 64 zeros the writer still finds every non-zero entry: here the
 // chains from a0 and a1 carry infinities to the end of a long table.
 TEST(Dialogue, SeriesLineOfALongInfiniteTable) {
-  const Session r = run("200 -1e39 1e40\n\n");
-  std::string expected;
-  for (int k = 0; k < 200; ++k) {
-    if (k % 3 == 2) continue;
-    const bool negative = (k % 3 == 0) == ((k / 3) % 2 == 0);
-    if (k > 0) expected += "+(";
-    expected += negative ? "-Infinity" : "Infinity";
-    expected += (k > 0 ? ")x^" : "x^") + std::to_string(k);
+  for (const int n : {200, 3500}) {
+    const Session r = run(std::to_string(n) + " -1e39 1e40\n\n");
+    std::string expected;
+    for (int k = 0; k < n; ++k) {
+      if (k % 3 == 2) continue;
+      const bool negative = (k % 3 == 0) == ((k / 3) % 2 == 0);
+      if (k > 0) expected += "+(";
+      expected += negative ? "-Infinity" : "Infinity";
+      expected += (k > 0 ? ")x^" : "x^") + std::to_string(k);
+    }
+    EXPECT_EQ(seriesLineOf(r.out), expected) << n;
   }
-  EXPECT_EQ(seriesLineOf(r.out), expected);
+}
+
+// Indices on both sides of each thousand, jumps over many thousands, and more
+// distinct values than the writer keeps texts for.
+TEST(WriteSeriesLine, IndicesAndValuesAcrossThousands) {
+  std::vector<float> table(123457, 0.0f);
+  const std::pair<std::size_t, float> entries[] = {{0, 1.0f},    {999, 2.0f},   {1000, -3.0f},
+                                                   {1001, 2.0f}, {1999, 0.5f},  {2000, 2.0f},
+                                                   {2001, -3.0f}, {10000, testing::kInfinity}, {123456, -0.5f}};
+  for (const auto& [k, value] : entries) table[k] = value;
+  std::string written;
+  Output out = outputTo(written);
+  writeSeriesLine(out, table, 0);
+  flushOutput(out);
+  EXPECT_EQ(written,
+            "1x^0+(2)x^999+(-3)x^1000+(2)x^1001+(0.5)x^1999+(2)x^2000+(-3)x^2001+(Infinity)x^10000+(-0.5)x^123456");
+
+  written.clear();
+  writeSeriesLine(out, std::span(table).first(3000), 1999);
+  flushOutput(out);
+  EXPECT_EQ(written, "0.5x^1999+(2)x^2000+(-3)x^2001");
 }
 
 TEST(Dialogue, RefusesCountsUntilOneAboveOne) {

@@ -1,6 +1,8 @@
 #include "console/dialogue.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -43,25 +45,86 @@ int giveUp(Output& out, Output& err, std::string_view message) {
   return finish(out, err, 1);
 }
 
-char* append(char* out, std::string_view text) {
+char* appendText(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
 
-char* appendIndex(char* out, std::size_t k) {
-  return std::to_chars(out, out + std::numeric_limits<std::size_t>::digits10 + 1, k).ptr;
-}
+constexpr std::size_t kMaxIndexText = std::numeric_limits<std::size_t>::digits10 + 1;
+
+char* appendIndex(char* out, std::size_t k) { return std::to_chars(out, out + kMaxIndexText, k).ptr; }
+
+// Writes the increasing indices of a series line. Neighbouring indices share all but
+// their last three digits, so the leading digits are converted once per thousand
+// indices and the last three are copied from a table of "000" to "999" (built with
+// std::to_chars as well); a long line spends most of its time on its indices.
+struct IndexWriter {
+  std::size_t base = 0;  // a multiple of 1000 whose leading digits are in `lead`
+  std::array<char, kMaxIndexText> lead{};
+  std::size_t leadLength = 0;  // 0 until the first index of 1000 or more
+
+  // Needs kMaxIndexText bytes of room at out.
+  char* append(char* out, std::size_t k) {
+    if (k < 1000) return appendIndex(out, k);
+    if (leadLength == 0 || k - base >= 1000) {
+      base = k - k % 1000;
+      leadLength = static_cast<std::size_t>(appendIndex(lead.data(), k / 1000) - lead.data());
+    }
+    // Fixed-size copies, cheaper than exact ones; what lies past the end is scratch.
+    std::memcpy(out, lead.data(), lead.size());
+    std::memcpy(out + leadLength, kThreeDigits[k - base].data(), 3);
+    return out + leadLength + 3;
+  }
+
+  static inline const std::array<std::array<char, 3>, 1000> kThreeDigits = [] {
+    std::array<std::array<char, 3>, 1000> table;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      std::array<char, 3> digits{'0', '0', '0'};
+      char text[kMaxIndexText];
+      const auto length = static_cast<std::size_t>(appendIndex(text, i) - text);
+      std::memcpy(digits.data() + 3 - length, text, length);
+      table[i] = digits;
+    }
+    return table;
+  }();
+};
+
+// Writes "+(a_k)x^" for the reals of later terms, keeping the texts of the two
+// most recent distinct values. Past the point where a table settles, its non-zero
+// entries are the same two infinities over and over, so this spares formatting
+// them again.
+struct LaterTermPrefixes {
+  static constexpr std::size_t kMaxText = 2 + kMaxRealText + 3;
+  struct Text {
+    std::uint32_t bits = 0;
+    std::size_t length = 0;  // 0: nothing stored yet
+    std::array<char, kMaxText> chars{};
+  };
+  std::array<Text, 2> texts;
+  std::size_t older = 0;
+
+  // Needs kMaxText bytes of room at out.
+  char* append(char* out, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    Text* text = (texts[0].length != 0 && texts[0].bits == bits)   ? &texts[0]
+                 : (texts[1].length != 0 && texts[1].bits == bits) ? &texts[1]
+                                                                     : nullptr;
+    if (text == nullptr) {
+      text = &texts[older];
+      older ^= 1;
+      text->bits = bits;
+      char* end = appendText(text->chars.data(), "+(");
+      end = appendText(formatReal(end, value), ")x^");
+      text->length = static_cast<std::size_t>(end - text->chars.data());
+    }
+    // A fixed-size copy is cheaper than an exact one; what lies past the end is scratch.
+    std::memcpy(out, text->chars.data(), kMaxText);
+    return out + text->length;
+  }
+};
 
 // "+(" real ")x^" index: the widest text one term takes.
-constexpr std::size_t kMaxTermText = 2 + kMaxRealText + 3 + std::numeric_limits<std::size_t>::digits10 + 1;
-
-void writeLaterTerm(Output& out, float value, std::size_t k) {
-  char* text = reserveOutput(out, kMaxTermText);
-  text = append(text, "+(");
-  text = formatReal(text, value);
-  text = append(text, ")x^");
-  commitOutput(out, appendIndex(text, k));
-}
+constexpr std::size_t kMaxTermText = LaterTermPrefixes::kMaxText + kMaxIndexText;
 
 }  // namespace
 
@@ -78,10 +141,11 @@ void writeSeriesLine(Output& out, std::span<const float> table, std::size_t z) {
     return;
   }
   char* text = reserveOutput(out, kMaxTermText);
-  text = formatReal(text, table[z]);
-  text = append(text, "x^");
+  text = appendText(formatReal(text, table[z]), "x^");
   commitOutput(out, appendIndex(text, z));
 
+  LaterTermPrefixes prefixes;
+  IndexWriter indices;
   std::size_t k = z + 1;
   while (k < table.size() && !outputFailed(out)) {
     const std::size_t blockEnd = std::min(table.size(), k + kZeroScanBlock);
@@ -90,7 +154,9 @@ void writeSeriesLine(Output& out, std::span<const float> table, std::size_t z) {
       continue;
     }
     for (; k < blockEnd; ++k) {
-      if (table[k] != 0.0f) writeLaterTerm(out, table[k], k);
+      if (table[k] == 0.0f) continue;
+      char* text = reserveOutput(out, kMaxTermText);
+      commitOutput(out, indices.append(prefixes.append(text, table[k]), k));
     }
   }
 }

@@ -19,16 +19,6 @@ void flushOutput(Output& out) {
   if (out.error == 0) out.error = out.sink(pending);
 }
 
-char* reserveOutput(Output& out, std::size_t size) {
-  if (out.buffer.size() - out.used < size) flushOutput(out);
-  return out.buffer.data() + out.used;
-}
-
-void commitOutput(Output& out, const char* end) {
-  if (out.error != 0) return;
-  out.used = static_cast<std::size_t>(end - out.buffer.data());
-}
-
 void writeText(Output& out, std::string_view text) {
   while (!text.empty() && out.error == 0) {
     if (out.used == out.buffer.size()) flushOutput(out);

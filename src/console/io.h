@@ -41,8 +41,14 @@ void flushOutput(Output& out);
 // Room for at most `size` bytes (no more than the capacity) at the end of the
 // pending output; the caller writes there and passes the end of what it wrote to
 // commitOutput. Lets a writer format straight into the buffer.
-char* reserveOutput(Output& out, std::size_t size);
-void commitOutput(Output& out, const char* end);
+inline char* reserveOutput(Output& out, std::size_t size) {
+  if (out.buffer.size() - out.used < size) flushOutput(out);
+  return out.buffer.data() + out.used;
+}
+
+inline void commitOutput(Output& out, const char* end) {
+  if (out.error == 0) out.used = static_cast<std::size_t>(end - out.buffer.data());
+}
 
 inline bool outputFailed(const Output& out) { return out.error != 0; }
 

@@ -1,7 +1,6 @@
 #include "series/coefficients.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -29,25 +28,22 @@ bool isSettled(float value) { return value == 0.0f || std::isinf(value); }
 // Fills table[from..] given that table[from-3..from) have settled, so that
 // table[k] = -table[k-3] from here on: the entries repeat with period 6.
 void repeatSettledPattern(std::span<float> table, std::size_t from) {
-  // A block of whole periods, small enough to stay in the first-level cache, that
-  // is then copied over the rest of the table.
   constexpr std::size_t kPeriod = 6;
-  constexpr std::size_t kBlock = kPeriod * 512;
-  std::array<float, kBlock> block;
-  for (std::size_t j = 0; j < kPeriod; ++j) {
+  // Copies of whole periods grow by doubling up to a block that stays in the
+  // first-level cache, which is then copied over the rest of the table.
+  constexpr std::size_t kBlock = kPeriod * 1024;
+  float* const start = table.data() + from;
+  const std::size_t size = table.size() - from;
+  for (std::size_t j = 0; j < std::min(kPeriod, size); ++j) {
     const float last = table[from - 3 + j % 3];
-    block[j] = (j < 3) ? -last : last;
+    start[j] = (j < 3) ? -last : last;
   }
-  for (std::size_t j = kPeriod; j < kBlock; ++j) block[j] = block[j - kPeriod];
-
-  float* out = table.data() + from;
-  std::size_t remaining = table.size() - from;
-  while (remaining >= kBlock) {
-    std::memcpy(out, block.data(), sizeof block);
-    out += kBlock;
-    remaining -= kBlock;
+  std::size_t done = std::min(kPeriod, size);
+  while (done < size) {
+    const std::size_t chunk = std::min({done, kBlock, size - done});
+    std::memcpy(start + done, start + (done < kBlock ? 0 : done - kBlock), chunk * sizeof(float));
+    done += chunk;
   }
-  std::memcpy(out, block.data(), remaining * sizeof(float));
 }
 
 }  // namespace
