@@ -37,35 +37,16 @@ void setTableCounters(benchmark::State& state, std::size_t n) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n * sizeof(float)));
 }
 
-void BM_Fill(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  std::vector<float> table = boundaryTable(n, state.range(1) != 0);
-  for (auto _ : state) {
-    computeSeriesCoefficients(table);
-    benchmark::DoNotOptimize(table.data());
-    benchmark::ClobberMemory();
-  }
-  setTableCounters(state, n);
-}
-
 // The memory limit: storing one value over the same table.
-void BM_StdFill(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  std::vector<float> table = boundaryTable(n, state.range(1) != 0);
-  for (auto _ : state) {
-    std::fill(table.begin() + 2, table.end(), 0.25f);
-    benchmark::DoNotOptimize(table.data());
-    benchmark::ClobberMemory();
-  }
-  setTableCounters(state, n);
-}
+void stdFill(std::span<float> table) { std::fill(table.begin() + 2, table.end(), 0.25f); }
 
-// The recurrence run for every entry.
-void BM_PlainRecurrence(benchmark::State& state) {
+// Fills the table once per iteration with `fill`: the fast fill, std::fill, or the
+// recurrence run for every entry.
+void BM_Fill(benchmark::State& state, void (*fill)(std::span<float>)) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::vector<float> table = boundaryTable(n, state.range(1) != 0);
   for (auto _ : state) {
-    computeSeriesCoefficientsByRecurrence(table);
+    fill(table);
     benchmark::DoNotOptimize(table.data());
     benchmark::ClobberMemory();
   }
@@ -78,9 +59,9 @@ void fillArguments(benchmark::internal::Benchmark* b) {
     for (const std::int64_t infinite : {0, 1}) b->Args({n, infinite});
   }
 }
-BENCHMARK(BM_Fill)->Apply(fillArguments);
-BENCHMARK(BM_StdFill)->Apply(fillArguments);
-BENCHMARK(BM_PlainRecurrence)->Apply(fillArguments);
+BENCHMARK_CAPTURE(BM_Fill, computeSeriesCoefficients, computeSeriesCoefficients)->Apply(fillArguments);
+BENCHMARK_CAPTURE(BM_Fill, stdFill, stdFill)->Apply(fillArguments);
+BENCHMARK_CAPTURE(BM_Fill, recurrence, computeSeriesCoefficientsByRecurrence)->Apply(fillArguments);
 
 // The whole scan of an all-zero table of 10^7 entries.
 void BM_FindFirstNonZero(benchmark::State& state) {
