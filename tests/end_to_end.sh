@@ -80,10 +80,13 @@ echo $? >"$work/closed.status"
 expect_status closed 1
 expect_err closed 'series-solver: cannot write to standard output: Bad file descriptor'
 
-# A table that does not fit in the memory the process may use.
-(ulimit -v 1000000 && run huge '2147483647 1 0\n\n')
-expect_status huge 1
-expect_err huge 'series-solver: not enough memory for 2147483647 terms'
+# A table that does not fit in the memory the process may use (not under the
+# sanitizers, which need more address space than such a limit leaves).
+if [[ -z ${SERIES_SOLVER_SANITIZED:-} ]]; then
+  (ulimit -v 1000000 && run huge '2147483647 1 0\n\n')
+  expect_status huge 1
+  expect_err huge 'series-solver: not enough memory for 2147483647 terms'
+fi
 
 if ((failures > 0)); then
   echo "$failures end-to-end check(s) failed"
