@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -118,6 +120,41 @@ TEST(Coefficients, FastFillIsBitIdenticalToTheRecurrence) {
     }
   }
 }
+
+// FNV-1a over the entries' bits, as make_recurrence_reference.py computes it.
+std::uint64_t hashOfBits(std::span<const float> table) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const float entry : table) {
+    const std::uint32_t bits = bitsOf(entry);
+    for (int shift = 0; shift < 32; shift += 8) {
+      hash = (hash ^ ((bits >> shift) & 0xffu)) * 0x100000001b3u;
+    }
+  }
+  return hash;
+}
+
+// Tables of 200 entries computed independently, in Python, for boundary values that
+// exercise rounding (the edges of the float range, subnormals, neighbours of 1, and
+// random values): every build, the 32-bit Windows one included, must give exactly
+// these bits.
+void expectReferenceTables() {
+  struct Reference {
+    std::uint32_t y0;
+    std::uint32_t dy0;
+    std::uint64_t hash;
+  };
+  static constexpr Reference kReferences[] = {
+#include "recurrence_reference.inc"
+  };
+  for (const Reference& reference : kReferences) {
+    std::vector<float> table = tableOf(200, std::bit_cast<float>(reference.y0), std::bit_cast<float>(reference.dy0));
+    computeSeriesCoefficients(table);
+    EXPECT_EQ(hashOfBits(table), reference.hash) << std::hex << "y0 bits 0x" << reference.y0 << ", y'0 bits 0x"
+                                                 << reference.dy0;
+  }
+}
+
+TEST(Coefficients, MatchIndependentlyComputedTables) { expectReferenceTables(); }
 
 // The scan steps over blocks of 64 zeros; a non-zero entry on either side of a block
 // edge, or a NaN (which compares unequal to zero), must stop it.

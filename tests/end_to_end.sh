@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the real executable with piped input and checks what it prints and its exit
-# status. Usage: end_to_end.sh path/to/series-solver
+# status. Usage: end_to_end.sh [RUNNER...] path/to/series-solver
+# For the Windows executable the runner is wine, and the console's "\r\n" line ends
+# are turned back into "\n" before comparing.
 set -u
-program=$1
+program=("$@")
+[[ ${program[-1]} == *.exe ]] && windows=1 || windows=
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -17,8 +20,12 @@ fail() {
 # in $work/NAME.{out,err,status}.
 run() {
   local name=$1 input=$2 output=${3:-$work/$1.out}
-  printf '%b' "$input" | timeout 10 "$program" >"$output" 2>"$work/$name.err"
+  printf '%b' "$input" | timeout 60 "${program[@]}" >"$output" 2>"$work/$name.err"
   echo $? >"$work/$name.status"
+  if [[ $windows ]]; then
+    [[ -f $output ]] && sed -i 's/\r$//' "$output"
+    sed -i 's/\r$//' "$work/$name.err"
+  fi
 }
 
 expect_status() {
@@ -75,14 +82,20 @@ expect_err empty 'series-solver: no number for N'
 run full '10 1 0\n\n' /dev/full
 expect_status full 1
 expect_err full 'series-solver: cannot write to standard output: No space left on device'
-printf '10 1 0\n\n' | timeout 10 "$program" >&- 2>"$work/closed.err"
+printf '10 1 0\n\n' | timeout 60 "${program[@]}" >&- 2>"$work/closed.err"
 echo $? >"$work/closed.status"
+[[ $windows ]] && sed -i 's/\r$//' "$work/closed.err"
 expect_status closed 1
 expect_err closed 'series-solver: cannot write to standard output: Bad file descriptor'
 
 # A table that does not fit in the memory the process may use (not under the
-# sanitizers, which need more address space than such a limit leaves).
-if [[ -z ${SERIES_SOLVER_SANITIZED:-} ]]; then
+# sanitizers, which need more address space than such a limit leaves). A 32-bit
+# Windows process cannot hold it at all.
+if [[ $windows ]]; then
+  run huge '2147483647 1 0\n\n'
+  expect_status huge 1
+  expect_err huge 'series-solver: not enough memory for 2147483647 terms'
+elif [[ -z ${SERIES_SOLVER_SANITIZED:-} ]]; then
   (ulimit -v 1000000 && run huge '2147483647 1 0\n\n')
   expect_status huge 1
   expect_err huge 'series-solver: not enough memory for 2147483647 terms'

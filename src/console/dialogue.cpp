@@ -126,6 +126,14 @@ struct LaterTermPrefixes {
 // "+(" real ")x^" index: the widest text one term takes.
 constexpr std::size_t kMaxTermText = LaterTermPrefixes::kMaxText + kMaxIndexText;
 
+// The table for n terms, or null when it does not fit in memory. On a 32-bit
+// system 4*n bytes may exceed what a size_t counts, which a new-expression would
+// report by throwing even in its non-throwing form.
+std::unique_ptr<float[]> allocateTable(std::size_t n) {
+  if (n > std::numeric_limits<std::size_t>::max() / sizeof(float)) return nullptr;
+  return std::unique_ptr<float[]>(new (std::nothrow) float[n]);
+}
+
 }  // namespace
 
 void pauseForEnter(Input& in, Output& out) {
@@ -183,7 +191,7 @@ int runDialogue(Input& in, Output& out, Output& err) {
   }
 
   const auto size = static_cast<std::size_t>(termCount);
-  const std::unique_ptr<float[]> storage(new (std::nothrow) float[size]);
+  const std::unique_ptr<float[]> storage = allocateTable(size);
   if (!storage) {
     return giveUp(out, err, "not enough memory for " + std::to_string(termCount) + " terms");
   }
