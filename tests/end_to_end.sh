@@ -6,14 +6,7 @@
 set -u
 program=("$@")
 [[ ${program[-1]} == *.exe ]] && windows=1 || windows=
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/script_checks.sh"
 
 # run NAME INPUT [OUTPUT]: runs the program on INPUT (printf %b escapes), leaving
 # its standard output (unless OUTPUT names another file), standard error and status
@@ -101,8 +94,4 @@ elif [[ -z ${SERIES_SOLVER_SANITIZED:-} ]]; then
   expect_err huge 'series-solver: not enough memory for 2147483647 terms'
 fi
 
-if ((failures > 0)); then
-  echo "$failures end-to-end check(s) failed"
-  exit 1
-fi
-echo "all end-to-end checks passed"
+finish end-to-end

@@ -5,14 +5,7 @@
 # Usage: hostile_input.sh path/to/series-solver
 set -u
 program=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/script_checks.sh"
 
 # check NAME EXPECTED-STATUS SECONDS: runs the program on $work/NAME.in within
 # SECONDS, output to $work/NAME.out; checks the status and that no signal ended it.
@@ -67,8 +60,4 @@ grep -q '^1x^0+(-0.166667)x^3' "$work/spaces.out" || fail "spaces: unexpected se
 printf '10\r\n1\r\n0\r\n\r\n' >"$work/crlf.in"
 check crlf 0 1
 
-if ((failures > 0)); then
-  echo "$failures hostile-input check(s) failed"
-  exit 1
-fi
-echo "all hostile-input checks passed"
+finish hostile-input
