@@ -16,7 +16,7 @@ using testing::inputFrom;
 using testing::outputTo;
 using testing::unreadRest;
 
-constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
+using testing::kWhole;
 
 const std::string kBanner =
     "This program solves the differential equation y''=-xy\n"

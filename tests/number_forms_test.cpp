@@ -19,7 +19,7 @@ using testing::inputFrom;
 using testing::kInfinity;
 using testing::unreadRest;
 
-constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
+using testing::kWhole;
 
 struct Marks {
   bool failed;

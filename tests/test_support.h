@@ -15,9 +15,12 @@ inline std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(v
 
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
+// A chunk size for inputFrom that serves the whole text in one read.
+inline constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
+
 // Input that serves `text`, at most `chunk` bytes per read (1 exercises every
 // refill boundary).
-inline Input inputFrom(std::string text, std::size_t chunk = std::numeric_limits<std::size_t>::max()) {
+inline Input inputFrom(std::string text, std::size_t chunk = kWhole) {
   return makeInput([text = std::move(text), chunk, offset = std::size_t{0}](std::span<char> buffer) mutable {
     const std::size_t size = std::min({chunk, buffer.size(), text.size() - offset});
     std::memcpy(buffer.data(), text.data() + offset, size);
