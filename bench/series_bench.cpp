@@ -1,5 +1,5 @@
-// Speed of the coefficient fill, the zero scan, the number form and the series
-// writer, each beside the baseline it is measured against.
+// Speed of the coefficients, the number form and the series writer, each beside
+// the baseline it is measured against.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "console/dialogue.h"
+#include "console/series_line.h"
 #include "console/io.h"
 #include "console/number_forms.h"
 #include "series/coefficients.h"
@@ -23,53 +23,30 @@ namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-// Boundary values: range(1) == 0 gives the finite y(0) = 1, y'(0) = 1 (the chains
-// die out within 85 entries), 1 the infinite y(0) = 1e39, y'(0) = -1e39.
-std::vector<float> boundaryTable(std::size_t n, bool infinite) {
-  std::vector<float> table(n, 0.5f);  // touched once here, not in the timed loop
-  table[0] = infinite ? kInfinity : 1.0f;
-  table[1] = infinite ? -kInfinity : 1.0f;
-  return table;
+// The coefficients for N terms, from y(0) = y'(0) = 1 (finite: the chains die out
+// within 55 entries) or y(0) = 1e39, y'(0) = -1e39 (infinite: every term to the
+// end is written).
+SeriesCoefficients coefficientsFor(std::size_t n, bool infinite) {
+  return computeSeriesCoefficients(n, infinite ? kInfinity : 1.0f, infinite ? -kInfinity : 1.0f);
 }
 
-void setTableCounters(benchmark::State& state, std::size_t n) {
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n * sizeof(float)));
-}
-
-// The memory limit: storing one value over the same table.
-void stdFill(std::span<float> table) { std::fill(table.begin() + 2, table.end(), 0.25f); }
-
-// Fills the table once per iteration with `fill`: the fast fill, std::fill, or the
-// recurrence run for every entry.
-void BM_Fill(benchmark::State& state, void (*fill)(std::span<float>)) {
+// The coefficient value at any N: its work does not depend on N.
+void BM_ComputeSeriesCoefficients(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  std::vector<float> table = boundaryTable(n, state.range(1) != 0);
+  for (auto _ : state) benchmark::DoNotOptimize(coefficientsFor(n, state.range(1) != 0));
+}
+BENCHMARK(BM_ComputeSeriesCoefficients)->ArgNames({"n", "infinite"})->ArgsProduct({{10, 2147483647}, {0, 1}});
+
+// The recurrence filling a table of N entries, as a program holding the table does.
+void BM_FillTableByRecurrence(benchmark::State& state) {
+  std::vector<float> table(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    fill(table);
-    benchmark::DoNotOptimize(table.data());
+    table[0] = table[1] = 1.0f;
+    computeSeriesCoefficientsByRecurrence(table);
     benchmark::ClobberMemory();
   }
-  setTableCounters(state, n);
 }
-
-void fillArguments(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"n", "infinite"});
-  for (const std::int64_t n : {1000, 1000000, 10000000}) {
-    for (const std::int64_t infinite : {0, 1}) b->Args({n, infinite});
-  }
-}
-BENCHMARK_CAPTURE(BM_Fill, computeSeriesCoefficients, computeSeriesCoefficients)->Apply(fillArguments);
-BENCHMARK_CAPTURE(BM_Fill, stdFill, stdFill)->Apply(fillArguments);
-BENCHMARK_CAPTURE(BM_Fill, recurrence, computeSeriesCoefficientsByRecurrence)->Apply(fillArguments);
-
-// The whole scan of an all-zero table of 10^7 entries.
-void BM_FindFirstNonZero(benchmark::State& state) {
-  const std::vector<float> table(10000000, -0.0f);
-  for (auto _ : state) benchmark::DoNotOptimize(findFirstNonZero(table));
-  setTableCounters(state, table.size());
-}
-BENCHMARK(BM_FindFirstNonZero);
+BENCHMARK(BM_FillTableByRecurrence)->ArgName("n")->Arg(10)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 std::vector<float> randomFiniteFloats() {
   std::mt19937 random(7);
@@ -105,14 +82,7 @@ BENCHMARK(BM_SnprintfG6);
 
 // The series line for N = 10^7, y(0) = 1e39, y'(0) = -1e39: about 6.7 million
 // infinite terms, some 136 MB of text.
-struct LongSeries {
-  std::vector<float> table = boundaryTable(10000000, true);
-  std::size_t z;
-  LongSeries() {
-    computeSeriesCoefficients(table);
-    z = findFirstNonZero(table);
-  }
-};
+constexpr std::size_t kLongLine = 10000000;
 
 // A sink that copies every block into a cache-sized scratch area and counts bytes.
 struct MemorySink {
@@ -124,20 +94,50 @@ struct MemorySink {
   }
 };
 
+Output outputTo(MemorySink& sink) {
+  return makeOutput([&sink](std::span<const char> block) {
+    sink.take(block.data(), block.size());
+    return 0;
+  });
+}
+
 void BM_WriteSeriesLine(benchmark::State& state) {
-  static const LongSeries series;
+  const SeriesCoefficients coefficients = coefficientsFor(kLongLine, true);
   MemorySink sink;
   for (auto _ : state) {
-    Output out = makeOutput([&sink](std::span<const char> block) {
-      sink.take(block.data(), block.size());
-      return 0;
-    });
-    writeSeriesLine(out, series.table, series.z);
+    Output out = outputTo(sink);
+    writeSeriesLine(out, coefficients, findFirstNonZero(coefficients));
     flushOutput(out);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(sink.bytes));
 }
 BENCHMARK(BM_WriteSeriesLine)->Unit(benchmark::kMillisecond);
+
+// The floor for the writer: the same number of bytes copied from a prepared block of
+// text through the same output buffer and sink.
+void BM_CopySameBytes(benchmark::State& state) {
+  MemorySink lineSink;
+  {
+    Output out = outputTo(lineSink);
+    const SeriesCoefficients coefficients = coefficientsFor(kLongLine, true);
+    writeSeriesLine(out, coefficients, 0);
+    flushOutput(out);
+  }
+  const std::size_t total = lineSink.bytes;
+  const std::vector<char> block(16384, 'x');
+  MemorySink sink;
+  for (auto _ : state) {
+    Output out = outputTo(sink);
+    for (std::size_t left = total; left > 0;) {
+      const std::size_t size = std::min(left, block.size());
+      writeText(out, {block.data(), size});
+      left -= size;
+    }
+    flushOutput(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(sink.bytes));
+}
+BENCHMARK(BM_CopySameBytes)->Unit(benchmark::kMillisecond);
 
 // The same line written with std::ostream's operator<< for every number.
 struct MemoryStreamBuffer : std::streambuf {
@@ -165,17 +165,18 @@ void writeNumber(std::ostream& os, float value) {
 }
 
 void BM_WriteSeriesLineWithOstream(benchmark::State& state) {
-  static const LongSeries series;
+  const SeriesCoefficients coefficients = coefficientsFor(kLongLine, true);
   MemorySink sink;
   for (auto _ : state) {
     MemoryStreamBuffer buffer(sink);
     std::ostream os(&buffer);
-    writeNumber(os, series.table[series.z]);
-    os << "x^" << series.z;
-    for (std::size_t k = series.z + 1; k < series.table.size(); ++k) {
-      if (series.table[k] == 0.0f) continue;
+    writeNumber(os, coefficientAt(coefficients, 0));
+    os << "x^" << 0;
+    for (std::size_t k = 1; k < coefficients.size; ++k) {
+      const float value = coefficientAt(coefficients, k);
+      if (value == 0.0f) continue;
       os << "+(";
-      writeNumber(os, series.table[k]);
+      writeNumber(os, value);
       os << ")x^" << k;
     }
     os.flush();

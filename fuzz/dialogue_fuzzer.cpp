@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::string_view kBanner = "This program solves the differential equation y''=-xy\n";
 
-// Larger tables only repeat what smaller ones show, slowly, and the largest do not
-// fit in a fuzzer's memory limit.
+// Larger counts only lengthen the series line with the same repeating terms, which
+// this fuzzer holds whole in memory and takes longer to write.
 constexpr std::int32_t kMaxTermCount = 10000;
 
 // The term count the dialogue will accept from this input, or 0 when none.

@@ -30,10 +30,8 @@ struct Solution {
 //   relative error of at most 2^-24, so it is off by at most (k/3 + 1) 2^-24 |a_k|
 //   (with a little room for the double steps and the summation).
 void expectWithinBounds(const Solution& solution, std::size_t n, double x) {
-  std::vector<float> table(n);
-  table[0] = static_cast<float>(solution.y0);
-  table[1] = static_cast<float>(solution.dy0);
-  computeSeriesCoefficients(table);
+  const SeriesCoefficients coefficients =
+      computeSeriesCoefficients(n, static_cast<float>(solution.y0), static_cast<float>(solution.dy0));
 
   std::vector<double> exact(n + 3);
   exact[0] = solution.y0;
@@ -45,7 +43,7 @@ void expectWithinBounds(const Solution& solution, std::size_t n, double x) {
   double roundingBound = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
     const double power = std::pow(x, static_cast<double>(k));
-    series += static_cast<double>(table[k]) * power;
+    series += static_cast<double>(coefficientAt(coefficients, k)) * power;
     roundingBound += static_cast<double>(k / 3 + 1) * 0x1p-24 * 1.01 * std::fabs(exact[k]) * power;
   }
   double tail = 0.0;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "test_support.h"
@@ -17,12 +19,25 @@ using testing::bitsOf;
 using testing::kInfinity;
 
 // A table of n entries with y(0) and y'(0), the rest poisoned so that an entry the
-// fill forgets shows up.
+// recurrence forgets shows up.
 std::vector<float> tableOf(std::size_t n, float y0, float dy0) {
   std::vector<float> table(n, std::numeric_limits<float>::quiet_NaN());
   table[0] = y0;
   table[1] = dy0;
   return table;
+}
+
+// Every entry of the coefficients, for tables small enough to hold.
+std::vector<float> entriesOf(const SeriesCoefficients& coefficients) {
+  std::vector<float> entries;
+  for (std::size_t k = 0; k < coefficients.size; ++k) entries.push_back(coefficientAt(coefficients, k));
+  return entries;
+}
+
+// The index of the first entry that does not compare equal to zero, or the size.
+std::size_t firstNonZeroOf(std::span<const float> table) {
+  return static_cast<std::size_t>(std::find_if(table.begin(), table.end(), [](float v) { return v != 0.0f; }) -
+                                  table.begin());
 }
 
 void expectSameBits(std::span<const float> actual, std::span<const float> expected) {
@@ -32,62 +47,103 @@ void expectSameBits(std::span<const float> actual, std::span<const float> expect
   }
 }
 
-TEST(Coefficients, TwoTermsLeaveTheBoundaryValuesAndWriteNothingElse) {
-  std::vector<float> storage = {3.0f, 4.0f, 99.0f};
-  computeSeriesCoefficients(std::span(storage).first(2));
-  EXPECT_EQ(storage, (std::vector<float>{3.0f, 4.0f, 99.0f}));
+TEST(Coefficients, TwoTermsAreTheBoundaryValues) {
+  expectSameBits(entriesOf(computeSeriesCoefficients(2, 3.0f, -0.0f)), std::vector<float>{3.0f, -0.0f});
 }
 
 TEST(Coefficients, ThreeTermsAddPositiveZero) {
-  std::vector<float> table = tableOf(3, 0.0f, 2.5f);
-  computeSeriesCoefficients(table);
-  expectSameBits(table, std::vector<float>{0.0f, 2.5f, 0.0f});
+  expectSameBits(entriesOf(computeSeriesCoefficients(3, 0.0f, 2.5f)), std::vector<float>{0.0f, 2.5f, 0.0f});
 }
 
 // a3 = -1/6, a6 = -a3/30, a9 = -a6/72, each rounded to float; the zero chains
 // alternate their sign: a4 = -0/12 and a5 = -(+0)/20 are -0.
 TEST(Coefficients, TenTermsFromOneAndZero) {
-  std::vector<float> table = tableOf(10, 1.0f, 0.0f);
-  computeSeriesCoefficients(table);
-  expectSameBits(table, std::vector<float>{1.0f, 0.0f, 0.0f, -0x1.555556p-3f, -0.0f, -0.0f, 0x1.6c16c2p-8f,
-                                           0.0f, 0.0f, -0x1.43a274p-14f});
-  EXPECT_EQ(findFirstNonZero(table), 0u);
+  const SeriesCoefficients coefficients = computeSeriesCoefficients(10, 1.0f, 0.0f);
+  expectSameBits(entriesOf(coefficients), std::vector<float>{1.0f, 0.0f, 0.0f, -0x1.555556p-3f, -0.0f, -0.0f,
+                                                             0x1.6c16c2p-8f, 0.0f, 0.0f, -0x1.43a274p-14f});
+  EXPECT_EQ(findFirstNonZero(coefficients), 0u);
 }
 
 TEST(Coefficients, TermsFromZeroAndOne) {
-  std::vector<float> table = tableOf(8, 0.0f, 1.0f);
-  computeSeriesCoefficients(table);
-  EXPECT_EQ(bitsOf(table[4]), bitsOf(-0x1.555556p-4f));  // nearest -1/12
-  EXPECT_EQ(bitsOf(table[7]), bitsOf(0x1.041042p-9f));   // nearest -a4/42
-  EXPECT_EQ(findFirstNonZero(table), 1u);
+  const SeriesCoefficients coefficients = computeSeriesCoefficients(8, 0.0f, 1.0f);
+  EXPECT_EQ(bitsOf(coefficientAt(coefficients, 4)), bitsOf(-0x1.555556p-4f));  // nearest -1/12
+  EXPECT_EQ(bitsOf(coefficientAt(coefficients, 7)), bitsOf(0x1.041042p-9f));   // nearest -a4/42
+  EXPECT_EQ(findFirstNonZero(coefficients), 1u);
 }
 
 // Gradual underflow: the chain from a0 = 1 passes through subnormals down to the
 // negative smallest subnormal at a51, never flushed early, then zero for good.
 TEST(Coefficients, SubnormalTailEndsAtIndex51) {
-  std::vector<float> table = tableOf(200, 1.0f, 0.0f);
-  computeSeriesCoefficients(table);
-  EXPECT_EQ(bitsOf(table[48]), bitsOf(0x1.79ep-138f));
-  EXPECT_EQ(bitsOf(table[51]), bitsOf(-0x1p-149f));
-  for (std::size_t k = 52; k < table.size(); ++k) ASSERT_EQ(table[k], 0.0f) << "entry " << k;
+  const SeriesCoefficients coefficients = computeSeriesCoefficients(200, 1.0f, 0.0f);
+  EXPECT_EQ(bitsOf(coefficientAt(coefficients, 48)), bitsOf(0x1.79ep-138f));
+  EXPECT_EQ(bitsOf(coefficientAt(coefficients, 51)), bitsOf(-0x1p-149f));
+  EXPECT_EQ(findNextNonZero(coefficients, 52), 200u);
 }
 
-TEST(Coefficients, AllZeroBoundaryValuesGiveAnAllZeroTable) {
-  std::vector<float> table = tableOf(1000, 0.0f, -0.0f);
-  computeSeriesCoefficients(table);
-  for (const float entry : table) ASSERT_EQ(entry, 0.0f);
-  EXPECT_EQ(findFirstNonZero(table), 1000u);
+TEST(Coefficients, AllZeroBoundaryValuesGiveNoNonZeroEntry) {
+  for (const std::size_t n : {2u, 3u, 1000u}) {
+    EXPECT_EQ(findFirstNonZero(computeSeriesCoefficients(n, 0.0f, -0.0f)), n);
+  }
 }
 
-// An infinite y(0) stays infinite along its chain with alternating sign, to the
-// end of a table long enough that the divisor (k-1)*k passes 2^32 (k > 65536).
-TEST(Coefficients, InfinityAlternatesSignToTheEndOfALongTable) {
-  for (auto fill : {computeSeriesCoefficients, computeSeriesCoefficientsByRecurrence}) {
-    std::vector<float> table = tableOf(100000, kInfinity, 0.0f);
-    fill(table);
-    for (std::size_t k = 0; k < table.size(); k += 3) {
-      ASSERT_EQ(table[k], (k / 3) % 2 == 0 ? kInfinity : -kInfinity) << "entry " << k;
+// The slowest chains to settle start from the largest float; whatever the boundary
+// values, the recurrence runs for a bounded number of entries.
+TEST(Coefficients, EveryChainSettlesWithinTheComputedEntries) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  const SeriesCoefficients coefficients = computeSeriesCoefficients(100000, kMax, -kMax);
+  EXPECT_EQ(coefficients.computedCount, 86u);  // a_83, a_84 and a_85 are the first three zeros
+  EXPECT_LE(coefficients.computedCount, kMaxComputedEntries);
+}
+
+// The value must give, for every entry, the bits that the recurrence run for every
+// entry gives: for every kind of boundary value (zeros, the smallest subnormals,
+// values that settle late, the largest floats, infinities, NaN, random values) and
+// for every N up to past the point where each chain settles, and for long tables.
+TEST(Coefficients, ValueIsBitIdenticalToTheRecurrence) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  std::vector<float> values = {1.0f,       -1.0f,     0.0f,       -0.0f,          0x1p-149f,  -0x1p-149f,
+                               0x1p-148f,  -0x1p-126f, 0.1f,      -3.75f,         1e-30f,     1234.5f,
+                               kMax,       -kMax,      0x1.fffffcp127f, 3e38f,    kInfinity,  -kInfinity,
+                               std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::signaling_NaN()};
+  std::mt19937 random(12);
+  while (values.size() < 28) {
+    const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  constexpr std::size_t kLong = 30000;
+  for (const float y0 : values) {
+    for (const float dy0 : values) {
+      SCOPED_TRACE(::testing::Message() << "y0=" << y0 << " dy0=" << dy0);
+      std::vector<float> plain = tableOf(kLong, y0, dy0);
+      computeSeriesCoefficientsByRecurrence(plain);
+      // Every N up to well past the settling point, then a long table.
+      for (std::size_t n = 2; n <= 130; ++n) {
+        SCOPED_TRACE(::testing::Message() << "n=" << n);
+        const SeriesCoefficients coefficients = computeSeriesCoefficients(n, y0, dy0);
+        expectSameBits(entriesOf(coefficients), std::span(plain).first(n));
+        EXPECT_EQ(findFirstNonZero(coefficients), firstNonZeroOf(std::span(plain).first(n)));
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+      expectSameBits(entriesOf(computeSeriesCoefficients(kLong, y0, dy0)), plain);
+      if (::testing::Test::HasFatalFailure()) return;
     }
+  }
+}
+
+// Entries at the far end of the longest table follow the settled rule a_k = -a_{k-3}
+// from a known entry: the infinity of a0 flips its sign at every step of its chain,
+// and the zero that ends the chain from a1 = 1 is +0 at a_55 (-a52, a52 being -0).
+TEST(Coefficients, FarEntriesOfTheLongestTableFollowTheRule) {
+  constexpr std::size_t kN = 2147483647;
+  const SeriesCoefficients coefficients = computeSeriesCoefficients(kN, kInfinity, 1.0f);
+  EXPECT_LE(coefficients.computedCount, kMaxComputedEntries);
+  for (const std::size_t k : {kN - 1, kN - 2, kN - 3, kN - 4, kN - 5, kN - 6, std::size_t{1000000002}}) {
+    SCOPED_TRACE(k);
+    const std::size_t steps = k / 3;  // steps from the first entry of k's chain
+    const float expected = k % 3 == 0   ? (steps % 2 == 0 ? kInfinity : -kInfinity)
+                           : k % 3 == 1 ? ((k - 55) / 3 % 2 == 0 ? 0.0f : -0.0f)
+                                        : (steps % 2 == 0 ? 0.0f : -0.0f);
+    EXPECT_EQ(bitsOf(coefficientAt(coefficients, k)), bitsOf(expected));
   }
 }
 
@@ -95,30 +151,6 @@ TEST(Coefficients, InfinityAlternatesSignToTheEndOfALongTable) {
 // and as a signed 32-bit product negative.
 TEST(Coefficients, DivisorIsExactPast32Bits) {
   EXPECT_EQ(bitsOf(nextCoefficient(1.0f, 70000)), bitsOf(-0x1.c0c964p-33f));
-}
-
-// The fast fill stops the recurrence once every chain is zero or infinite and
-// repeats the last six entries; it must agree bit for bit with the recurrence run
-// for every entry, for every kind of boundary value and around its block size.
-TEST(Coefficients, FastFillIsBitIdenticalToTheRecurrence) {
-  constexpr float kMax = std::numeric_limits<float>::max();
-  const float values[] = {1.0f,  -1.0f,  0.0f,       -0.0f,       0.1f,      -3.75f,   kMax, -kMax,
-                          0x1p-149f, -0x1p-126f, 1e-30f, kInfinity, -kInfinity, 1234.5f,
-                          std::numeric_limits<float>::quiet_NaN()};
-  const std::size_t sizes[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 50, 84, 85, 86, 87, 88, 89, 200, 3000, 6200, 6240, 6300, 13000, 20000};
-  for (const float y0 : values) {
-    for (const float dy0 : values) {
-      for (const std::size_t n : sizes) {
-        SCOPED_TRACE(::testing::Message() << "y0=" << y0 << " dy0=" << dy0 << " n=" << n);
-        std::vector<float> fast = tableOf(n, y0, dy0);
-        std::vector<float> plain = tableOf(n, y0, dy0);
-        computeSeriesCoefficients(fast);
-        computeSeriesCoefficientsByRecurrence(plain);
-        expectSameBits(fast, plain);
-        if (::testing::Test::HasFatalFailure()) return;
-      }
-    }
-  }
 }
 
 // FNV-1a over the entries' bits, as make_recurrence_reference.py computes it.
@@ -147,33 +179,35 @@ void expectReferenceTables() {
 #include "recurrence_reference.inc"
   };
   for (const Reference& reference : kReferences) {
-    std::vector<float> table = tableOf(200, std::bit_cast<float>(reference.y0), std::bit_cast<float>(reference.dy0));
-    computeSeriesCoefficients(table);
-    EXPECT_EQ(hashOfBits(table), reference.hash) << std::hex << "y0 bits 0x" << reference.y0 << ", y'0 bits 0x"
+    const std::vector<float> entries =
+        entriesOf(computeSeriesCoefficients(200, std::bit_cast<float>(reference.y0), std::bit_cast<float>(reference.dy0)));
+    EXPECT_EQ(hashOfBits(entries), reference.hash) << std::hex << "y0 bits 0x" << reference.y0 << ", y'0 bits 0x"
                                                  << reference.dy0;
   }
 }
 
 TEST(Coefficients, MatchIndependentlyComputedTables) { expectReferenceTables(); }
 
-// The scan steps over blocks of 64 zeros; a non-zero entry on either side of a block
-// edge, or a NaN (which compares unequal to zero), must stop it.
-TEST(FindFirstNonZero, StopsAtTheFirstEntryThatIsNotZero) {
-  struct Case {
+// The first non-zero entry from a given index: in the computed entries and in the
+// settled stretch past them, where only some of every six entries are non-zero.
+TEST(FindNextNonZero, StopsAtTheFirstEntryThatIsNotZero) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const struct {
     std::size_t n;
-    std::size_t nonZeroAt;  // n when the table is all zeros
-    float value;
+    float y0, dy0;
+    std::size_t from, expected;
+  } cases[] = {
+      {2, 5.0f, 0.0f, 0, 0},         {2, 0.0f, -1.0f, 0, 1},       {2, 0.0f, 0.0f, 0, 2},
+      {2, -0.0f, -0.0f, 1, 2},       {3, 0.0f, 0x1p-149f, 0, 1},   {10, kNaN, 0.0f, 0, 0},
+      {10, 0.0f, kNaN, 0, 1},        {10, 1.0f, 0.0f, 1, 3},       {200, 1.0f, 0.0f, 51, 51},
+      {200, 1.0f, 0.0f, 52, 200},    {1000, kInfinity, 0.0f, 500, 501},
+      {1000, kInfinity, 0.0f, 502, 504}, {1000, 0.0f, -kInfinity, 500, 502},
+      {1000, 0.0f, -kInfinity, 999, 1000}, {1000, kInfinity, 1.0f, 998, 999},
+      {1000, kInfinity, 1.0f, 1000, 1000},
   };
-  const Case cases[] = {{2, 0, 5.0f},   {2, 1, -1.0f},   {2, 2, 0.0f},     {63, 62, 1.0f},   {64, 63, 1.0f},
-                        {65, 64, 1.0f}, {200, 127, 2.0f}, {200, 128, 0x1p-149f}, {200, 199, -kInfinity},
-                        {200, 70, std::numeric_limits<float>::quiet_NaN()}, {200, 200, 0.0f}, {1000, 1000, 0.0f}};
-  for (const Case& c : cases) {
-    // Zeros of both signs before the non-zero entry, and a non-zero entry after it.
-    std::vector<float> table(c.n);
-    for (std::size_t k = 0; k < c.n; ++k) table[k] = (k % 2 != 0) ? -0.0f : 0.0f;
-    if (c.nonZeroAt < c.n) table[c.nonZeroAt] = c.value;
-    if (c.nonZeroAt + 1 < c.n) table[c.nonZeroAt + 1] = 1.0f;
-    EXPECT_EQ(findFirstNonZero(table), c.nonZeroAt) << "n=" << c.n;
+  for (const auto& c : cases) {
+    EXPECT_EQ(findNextNonZero(computeSeriesCoefficients(c.n, c.y0, c.dy0), c.from), c.expected)
+        << "n=" << c.n << " y0=" << c.y0 << " dy0=" << c.dy0 << " from=" << c.from;
   }
 }
 

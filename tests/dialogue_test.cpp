@@ -48,7 +48,6 @@ Session run(const std::string& input, std::size_t chunk = kWhole) {
   Output err = outputTo(result.err);
   result.status = runDialogue(in, out, err);
   in.tie = nullptr;
-  in.failedMark = in.endMark = false;
   result.unread = unreadRest(in);
   return result;
 }
@@ -108,27 +107,6 @@ TEST(Dialogue, SeriesLineOfALongInfiniteTable) {
     }
     EXPECT_EQ(seriesLineOf(r.out), expected) << n;
   }
-}
-
-// Indices on both sides of each thousand, jumps over many thousands, and more
-// distinct values than the writer keeps texts for.
-TEST(WriteSeriesLine, IndicesAndValuesAcrossThousands) {
-  std::vector<float> table(123457, 0.0f);
-  const std::pair<std::size_t, float> entries[] = {{0, 1.0f},    {999, 2.0f},   {1000, -3.0f},
-                                                   {1001, 2.0f}, {1999, 0.5f},  {2000, 2.0f},
-                                                   {2001, -3.0f}, {10000, testing::kInfinity}, {123456, -0.5f}};
-  for (const auto& [k, value] : entries) table[k] = value;
-  std::string written;
-  Output out = outputTo(written);
-  writeSeriesLine(out, table, 0);
-  flushOutput(out);
-  EXPECT_EQ(written,
-            "1x^0+(2)x^999+(-3)x^1000+(2)x^1001+(0.5)x^1999+(2)x^2000+(-3)x^2001+(Infinity)x^10000+(-0.5)x^123456");
-
-  written.clear();
-  writeSeriesLine(out, std::span(table).first(3000), 1999);
-  flushOutput(out);
-  EXPECT_EQ(written, "0.5x^1999+(2)x^2000+(-3)x^2001");
 }
 
 TEST(Dialogue, RefusesCountsUntilOneAboveOne) {

@@ -81,17 +81,4 @@ echo $? >"$work/closed.status"
 expect_status closed 1
 expect_err closed 'series-solver: cannot write to standard output: Bad file descriptor'
 
-# A table that does not fit in the memory the process may use (not under the
-# sanitizers, which need more address space than such a limit leaves). A 32-bit
-# Windows process cannot hold it at all.
-if [[ $windows ]]; then
-  run huge '2147483647 1 0\n\n'
-  expect_status huge 1
-  expect_err huge 'series-solver: not enough memory for 2147483647 terms'
-elif [[ -z ${SERIES_SOLVER_SANITIZED:-} ]]; then
-  (ulimit -v 1000000 && run huge '2147483647 1 0\n\n')
-  expect_status huge 1
-  expect_err huge 'series-solver: not enough memory for 2147483647 terms'
-fi
-
 finish end-to-end

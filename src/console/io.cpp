@@ -52,10 +52,14 @@ Input makeInput(ReadFunction source, std::size_t capacity) {
 int peekChar(Input& in) {
   if (!in.givenBack.empty()) return static_cast<unsigned char>(in.givenBack.back());
   if (in.next == in.end) {
+    if (in.sourceEnded) return kEndOfInput;
     if (in.tie != nullptr) flushOutput(*in.tie);
     in.next = 0;
     in.end = in.source(in.buffer);
-    if (in.end == 0) return kEndOfInput;
+    if (in.end == 0) {
+      in.sourceEnded = true;
+      return kEndOfInput;
+    }
   }
   return static_cast<unsigned char>(in.buffer[in.next]);
 }

@@ -7,6 +7,7 @@
 // blocks; a line end flushes.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -16,7 +17,8 @@
 namespace series_solver {
 
 // Fills the buffer with the next bytes of input, blocking until at least one is
-// available; returns how many, 0 at end of input (or when reading failed).
+// available; returns how many, 0 at end of input (or when reading failed). Once it
+// has returned 0 it is not called again.
 using ReadFunction = std::function<std::size_t(std::span<char> buffer)>;
 
 // Writes all of the bytes; returns 0, or an errno value when the destination failed.
@@ -42,6 +44,7 @@ void flushOutput(Output& out);
 // pending output; the caller writes there and passes the end of what it wrote to
 // commitOutput. Lets a writer format straight into the buffer.
 inline char* reserveOutput(Output& out, std::size_t size) {
+  assert(size <= out.buffer.size());
   if (out.buffer.size() - out.used < size) flushOutput(out);
   return out.buffer.data() + out.used;
 }
@@ -60,6 +63,9 @@ struct Input {
   std::vector<char> buffer;
   std::size_t next = 0;  // buffer[next, end) is read but not yet taken
   std::size_t end = 0;
+  // The source has reported end of input. A terminal would answer another read by
+  // waiting for the user again, so the end, once seen, stays seen.
+  bool sourceEnded = false;
   std::vector<char> givenBack;  // characters returned by unreadChar, the last on top
   // The marks: once either is set, every read fails at once and every pause
   // returns at once; nothing clears them.

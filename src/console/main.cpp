@@ -29,23 +29,28 @@ long long readSome(int fd, char* data, std::size_t size) {
 long long writeSome(int fd, const char* data, std::size_t size) {
   return _write(fd, data, static_cast<unsigned>(size));
 }
+bool waitUntilReadable(int) { return false; }
 bool waitUntilWritable(int) { return false; }
 #else
 long long readSome(int fd, char* data, std::size_t size) { return read(fd, data, size); }
 long long writeSome(int fd, const char* data, std::size_t size) { return write(fd, data, size); }
-// A descriptor left non-blocking by whoever started us reports EAGAIN when full.
-bool waitUntilWritable(int fd) {
-  pollfd request{fd, POLLOUT, 0};
+// A descriptor left non-blocking by whoever started us reports EAGAIN when it has
+// nothing to read or no room to write; then we wait for it as a blocking one would.
+bool waitFor(int fd, short event) {
+  pollfd request{fd, event, 0};
   return poll(&request, 1, -1) >= 0 || errno == EINTR;
 }
+bool waitUntilReadable(int fd) { return waitFor(fd, POLLIN); }
+bool waitUntilWritable(int fd) { return waitFor(fd, POLLOUT); }
 #endif
 
 std::size_t readInput(int fd, std::span<char> buffer) {
   for (;;) {
     const long long got = readSome(fd, buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EINTR || (errno == EAGAIN && waitUntilReadable(fd))) continue;
     // A read error ends the input like end of file does.
-    if (errno != EINTR) return 0;
+    return 0;
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace series_solver {
 
@@ -21,59 +21,57 @@ void computeSeriesCoefficientsByRecurrence(std::span<float> table) {
 
 namespace {
 
-// Zero and infinity are the fixed points of the recurrence up to sign: the next
-// entry of such a chain is the same value negated, whatever the divisor.
-bool isSettled(float value) { return value == 0.0f || std::isinf(value); }
-
-// Fills table[from..] given that table[from-3..from) have settled, so that
-// table[k] = -table[k-3] from here on: the entries repeat with period 6.
-void repeatSettledPattern(std::span<float> table, std::size_t from) {
-  constexpr std::size_t kPeriod = 6;
-  // Copies of whole periods grow by doubling up to a block that stays in the
-  // first-level cache, which is then copied over the rest of the table.
-  constexpr std::size_t kBlock = kPeriod * 1024;
-  float* const start = table.data() + from;
-  const std::size_t size = table.size() - from;
-  for (std::size_t j = 0; j < std::min(kPeriod, size); ++j) {
-    const float last = table[from - 3 + j % 3];
-    start[j] = (j < 3) ? -last : last;
-  }
-  std::size_t done = std::min(kPeriod, size);
-  while (done < size) {
-    const std::size_t chunk = std::min({done, kBlock, size - done});
-    std::memcpy(start + done, start + (done < kBlock ? 0 : done - kBlock), chunk * sizeof(float));
-    done += chunk;
-  }
+// Whether the recurrence only negates `value` from step k on. Zeros, infinities and
+// NaNs divided by any divisor give themselves, so once the step at k negates such
+// a value bit for bit, every later step does too. (The step is tried rather than
+// assumed, so that a signalling NaN, which the first division quietens, counts only
+// from then on.)
+bool isSettled(float value, std::size_t k) {
+  return (value == 0.0f || !std::isfinite(value)) &&
+         std::bit_cast<std::uint32_t>(nextCoefficient(value, k)) == std::bit_cast<std::uint32_t>(-value);
 }
 
 }  // namespace
 
-void computeSeriesCoefficients(std::span<float> table) {
-  if (table.size() < 3) return;
-  table[2] = 0.0f;
-  std::size_t k = 3;
-  while (k < table.size() &&
-         !(isSettled(table[k - 3]) && isSettled(table[k - 2]) && isSettled(table[k - 1]))) {
-    table[k] = nextCoefficient(table[k - 3], k);
+SeriesCoefficients computeSeriesCoefficients(std::size_t termCount, float y0, float dy0) {
+  assert(termCount >= 2);
+  SeriesCoefficients coefficients;
+  coefficients.size = termCount;
+  float* const a = coefficients.computed.data();
+  a[0] = y0;
+  a[1] = dy0;
+  std::size_t k = 2;
+  if (termCount > 2) a[k++] = 0.0f;
+  // Runs the recurrence until the three entries before k have settled, so that
+  // a_k = -a_{k-3} from k on.
+  while (k < termCount && !(isSettled(a[k - 3], k) && isSettled(a[k - 2], k) && isSettled(a[k - 1], k))) {
+    assert(k < kMaxComputedEntries);
+    if (k == kMaxComputedEntries) break;  // cannot happen for IEEE arithmetic; stays in bounds regardless
+    a[k] = nextCoefficient(a[k - 3], k);
     ++k;
   }
-  if (k < table.size()) repeatSettledPattern(table, k);
+  coefficients.computedCount = k;
+  return coefficients;
 }
 
-bool anyNonZero(std::span<const float, kZeroScanBlock> block) {
-  // The magnitude bits are zero exactly for +0 and -0.
-  std::uint32_t bits = 0;
-  for (const float value : block) bits |= std::bit_cast<std::uint32_t>(value) & 0x7fffffffu;
-  return bits != 0;
+float coefficientAt(const SeriesCoefficients& coefficients, std::size_t k) {
+  assert(k < coefficients.size);
+  if (k < coefficients.computedCount) return coefficients.computed[k];
+  // k lies `steps` whole chain steps past one of the last three computed entries.
+  const std::size_t first = coefficients.computedCount - 3;
+  const std::size_t steps = (k - first) / 3;
+  const float settled = coefficients.computed[first + (k - first) % 3];
+  return steps % 2 == 0 ? settled : -settled;
 }
 
-std::size_t findFirstNonZero(std::span<const float> table) {
-  std::size_t k = 0;
-  while (k + kZeroScanBlock <= table.size() && !anyNonZero(table.subspan(k).first<kZeroScanBlock>())) {
-    k += kZeroScanBlock;
+std::size_t findNextNonZero(const SeriesCoefficients& coefficients, std::size_t from) {
+  // One period past the computed entries shows every value the rest repeats.
+  const std::size_t end =
+      std::min(coefficients.size, std::max(from, coefficients.computedCount) + kSettledPeriod);
+  for (std::size_t k = from; k < end; ++k) {
+    if (coefficientAt(coefficients, k) != 0.0f) return k;
   }
-  while (k < table.size() && table[k] == 0.0f) ++k;
-  return k;
+  return coefficients.size;
 }
 
 }  // namespace series_solver

@@ -2,10 +2,17 @@
 //
 // Writing y(x) = sum a_k x^k and equating powers of x gives a_2 = 0 and
 // (k-1)*k*a_k = -a_{k-3} for k >= 3, so each coefficient descends from the one
-// three places before it. The table stores single-precision values; each step
+// three places before it. Coefficients are single-precision values; each step
 // divides in double precision and rounds the quotient once to single precision.
+//
+// Every chain of coefficients (k = 0, 1, 2 mod 3) either dies out to zero or stays
+// infinite (or NaN) within the first 86 entries, whatever the boundary values. From
+// there on the recurrence only flips signs, a_k = -a_{k-3} exactly, so N
+// coefficients are described by the entries up to that point and that rule: the
+// coefficients are a value of fixed size, whatever N is.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 
@@ -18,26 +25,46 @@ namespace series_solver {
 // infinite, and the quotient of a zero or an infinity does not depend on it.
 float nextCoefficient(float previous, std::size_t k);
 
-// Fills table[2..] given table[0] = y(0) and table[1] = y'(0), which stay as they
-// are; needs table.size() >= 2 and < 2^32. Each entry is bit-identical to running
-// nextCoefficient for every k, but the recurrence runs only until the three chains
-// (k = 0, 1, 2 mod 3) have settled into zero or infinity, usually within 85
-// entries; from there on a_k = -a_{k-3} exactly, a pattern of period 6 that is
-// copied at memory speed.
-void computeSeriesCoefficients(std::span<float> table);
+// The most entries the recurrence runs for before all three chains have settled:
+// the slowest to die out start from the largest float, FLT_MAX, whose chains reach
+// zero by a_85.
+inline constexpr std::size_t kMaxComputedEntries = 96;
 
-// The same table by running the recurrence for every entry: the reference that the
-// fast fill is checked and measured against.
+// Past the computed entries the coefficients repeat with this period:
+// a_k = -a_{k-3} = a_{k-6}.
+inline constexpr std::size_t kSettledPeriod = 6;
+
+// The coefficients a_0 .. a_{size-1}.
+struct SeriesCoefficients {
+  std::size_t size = 0;
+  // Entries [0, computedCount) as the recurrence gives them; computedCount is size,
+  // or the index from which a_k = -a_{k-3} for every k (the three entries before it
+  // are then zeros, infinities or NaNs that the recurrence only negates).
+  std::size_t computedCount = 0;
+  std::array<float, kMaxComputedEntries> computed{};
+};
+
+// The coefficients of `termCount` terms (>= 2, < 2^32) for a_0 = y(0) and
+// a_1 = y'(0). Every entry is bit for bit what running nextCoefficient for every k
+// gives; the work and the result's size do not depend on termCount.
+SeriesCoefficients computeSeriesCoefficients(std::size_t termCount, float y0, float dy0);
+
+// a_k, for k < coefficients.size.
+float coefficientAt(const SeriesCoefficients& coefficients, std::size_t k);
+
+// The first index k >= from whose entry does not compare equal to zero (+0 and -0
+// do, a NaN does not), or coefficients.size when there is none. Constant time past
+// the computed entries, where the pattern repeats every six.
+std::size_t findNextNonZero(const SeriesCoefficients& coefficients, std::size_t from);
+
+// The first entry that is not zero, or coefficients.size.
+inline std::size_t findFirstNonZero(const SeriesCoefficients& coefficients) {
+  return findNextNonZero(coefficients, 0);
+}
+
+// The whole table, filled by running the recurrence for every entry: the reference
+// that the value above is checked and measured against. table[0] and table[1] hold
+// y(0) and y'(0) and stay as they are.
 void computeSeriesCoefficientsByRecurrence(std::span<float> table);
-
-// Index of the first entry that does not compare equal to zero (+0 and -0 do, a NaN
-// does not), or table.size() when there is none.
-std::size_t findFirstNonZero(std::span<const float> table);
-
-// True when some entry of the block is not +0 or -0. Branch-free over a block of
-// fixed size so that the compiler vectorises it; the scan above and the series
-// writer use it to step over runs of zeros.
-inline constexpr std::size_t kZeroScanBlock = 64;
-bool anyNonZero(std::span<const float, kZeroScanBlock> block);
 
 }  // namespace series_solver

@@ -1,0 +1,21 @@
+// The line that shows the solution series.
+#pragma once
+
+#include <cstddef>
+
+#include "console/io.h"
+#include "series/coefficients.h"
+
+namespace series_solver {
+
+// Writes the non-zero terms of the series, no line end: the first as "a_zx^z", each
+// later one as "+(a_k)x^k", zero entries left out. z is findFirstNonZero(coefficients);
+// when every entry is zero (z == coefficients.size) the line is "0x^0".
+//
+// The line streams through `out`'s buffer and is never held whole; it stops early
+// once writing to `out` has failed. Past the computed entries the terms repeat
+// every six indices and only the indices change, so that stretch is copied from
+// prepared blocks of text whose index digits are patched in place.
+void writeSeriesLine(Output& out, const SeriesCoefficients& coefficients, std::size_t z);
+
+}  // namespace series_solver
