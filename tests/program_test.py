@@ -88,6 +88,8 @@ def piped_form(screen):
 
 
 WORKED_PIPED = piped_form(WORKED_SCREEN)
+# The series line of the worked example, the one after the first pause.
+WORKED_SERIES = WORKED_SCREEN.split(PAUSE + "\n\n", 1)[1].split("\n", 1)[0]
 REFUSAL = "N=Please enter a value larger than 1\n"
 
 
@@ -143,8 +145,6 @@ def series_line(n, y0, dy0):
     return f"{real_text(first)}x^{z}" + "".join(f"+({real_text(v)})x^{k}" for k, v in rest)
 
 
-WORKED_SERIES = series_line(10, 1.0, 0.0)
-
 
 def piped_output(series, refused=False):
     """The whole standard output for piped entries (no echo) with this series
@@ -176,10 +176,6 @@ def cannot_write(reason):
 
 
 class Failure(Exception):
-    pass
-
-
-class Skip(Exception):
     pass
 
 
@@ -263,8 +259,13 @@ def start(stdin, stdout, wrapper=(), memory_limit=None):
 
 
 def stop(proc):
+    """Kills the program and whatever it runs under (/usr/bin/time), but not Wine's
+    server, which other runs of Wine share."""
     try:
-        os.killpg(proc.pid, signal.SIGKILL)
+        if WINDOWS:
+            proc.kill()
+        else:
+            os.killpg(proc.pid, signal.SIGKILL)
     except ProcessLookupError:
         pass
     proc.wait()
@@ -500,8 +501,7 @@ def readme_session():
 @test
 def reference():
     """The independent series line agrees with the documented texts."""
-    shown = WORKED_SCREEN.split(PAUSE + "\n\n", 1)[1].split("\n", 1)[0]
-    expect_equal(WORKED_SERIES, shown, "the reference for N=10, y(0)=1, y'(0)=0")
+    expect_equal(series_line(10, 1.0, 0.0), WORKED_SERIES, "the reference for N=10, y(0)=1, y'(0)=0")
     expect_equal(series_line(10, 0.0, 0.0), "0x^0", "the reference for zero boundary values")
     expect_equal(
         series_line(10, 1e39, 1e39),
@@ -858,8 +858,6 @@ def main():
         try:
             function()
             print(f"ok: {name} ({time.monotonic() - began:.1f} s)", flush=True)
-        except Skip as skip:
-            print(f"skip: {name}: {skip}", flush=True)
         except Failure as failure:
             failures += 1
             print(f"FAIL: {name}: {failure}", flush=True)
