@@ -4,8 +4,10 @@
 // - what a read took plus what it left unread is the input;
 // - a failed real read leaves the input as it was after the white space.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,24 @@ std::size_t leadingWhiteSpace(std::string_view text) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The float nearest to a double, ties to even. Converting a value beyond the
+// largest float is undefined, so that case is worked out here: the two candidates
+// are the largest float and 2^128 (the next value, were there exponent room for
+// it, which the float range spells infinity); the nearer one wins, and a tie goes
+// to 2^128, whose significand is even.
+float nearestFloat(double value) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  constexpr auto kLargestWide = static_cast<double>(kLargest);
+  const double magnitude = std::fabs(value);
+  if (magnitude <= kLargestWide) return static_cast<float>(value);
+  const double twoTo128 = std::ldexp(1.0, 128);
+  // Between the two candidates both distances are exact: each subtraction's
+  // operands lie within a factor of two of each other.
+  const bool infinite = magnitude >= twoTo128 || magnitude - kLargestWide >= twoTo128 - magnitude;
+  const float nearest = infinite ? std::numeric_limits<float>::infinity() : kLargest;
+  return std::signbit(value) ? -nearest : nearest;
+}
+
 void checkRealRead(const std::string& input, std::size_t chunk) {
   Input in = inputFrom(input, chunk);
   const std::optional<float> value = series_solver::readReal(in);
@@ -44,7 +64,7 @@ void checkRealRead(const std::string& input, std::size_t chunk) {
   char* end = nullptr;
   const double expected = std::strtod(token.c_str(), &end);
   FUZZ_CHECK(end == token.c_str() + token.size());
-  FUZZ_CHECK(std::bit_cast<std::uint32_t>(*value) == std::bit_cast<std::uint32_t>(static_cast<float>(expected)));
+  FUZZ_CHECK(std::bit_cast<std::uint32_t>(*value) == std::bit_cast<std::uint32_t>(nearestFloat(expected)));
 }
 
 void checkIntegerRead(const std::string& input, std::size_t chunk) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,8 @@ namespace {
 constexpr std::uint64_t kPatterns = std::uint64_t{1} << 32;
 
 // Runs check(bits) over the strided patterns, each thread taking every
-// threads-th of them, and gathers the mismatches.
+// threads-th of them, and gathers the mismatches. check returns nothing for a
+// pattern it does not check, an empty text for a match, else what went wrong.
 template <typename Check>
 SweepResult sweep(std::uint64_t stride, unsigned threads, Check check) {
   SweepResult result;
@@ -28,10 +30,11 @@ SweepResult sweep(std::uint64_t stride, unsigned threads, Check check) {
     workers.emplace_back([&, t] {
       SweepResult mine;
       for (std::uint64_t i = std::uint64_t{t} * stride; i < kPatterns; i += std::uint64_t{threads} * stride) {
+        std::optional<std::string> mismatch = check(static_cast<std::uint32_t>(i));
+        if (!mismatch) continue;
         ++mine.checked;
-        std::string mismatch = check(static_cast<std::uint32_t>(i));
-        if (mismatch.empty()) continue;
-        if (mine.mismatches++ == 0) mine.firstMismatch = std::move(mismatch);
+        if (mismatch->empty()) continue;
+        if (mine.mismatches++ == 0) mine.firstMismatch = std::move(*mismatch);
       }
       const std::lock_guard guard(lock);
       result.checked += mine.checked;
@@ -52,7 +55,7 @@ std::string describe(std::uint32_t bits, const std::string& got, const char* exp
 }  // namespace
 
 SweepResult sweepFormatReal(std::uint64_t stride, unsigned threads) {
-  return sweep(stride, threads, [](std::uint32_t bits) {
+  return sweep(stride, threads, [](std::uint32_t bits) -> std::optional<std::string> {
     const auto value = std::bit_cast<float>(bits);
     char expected[32];
     if (std::isinf(value)) {
@@ -68,9 +71,9 @@ SweepResult sweepFormatReal(std::uint64_t stride, unsigned threads) {
 }
 
 SweepResult sweepReadReal(std::uint64_t stride, unsigned threads) {
-  return sweep(stride, threads, [](std::uint32_t bits) {
+  return sweep(stride, threads, [](std::uint32_t bits) -> std::optional<std::string> {
     const auto value = std::bit_cast<float>(bits);
-    if (!std::isfinite(value)) return std::string();
+    if (!std::isfinite(value)) return std::nullopt;
     // One input per thread, refilled with each value's text.
     thread_local char text[32];
     thread_local std::size_t length = 0;

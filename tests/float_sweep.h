@@ -10,7 +10,7 @@
 namespace series_solver::testing {
 
 struct SweepResult {
-  std::uint64_t checked = 0;
+  std::uint64_t checked = 0;  // the patterns checked (readReal leaves out the non-finite ones)
   std::uint64_t mismatches = 0;
   std::string firstMismatch;  // empty when there is none
 };

@@ -29,9 +29,7 @@ def bits_of(x):
 
 
 def table(y0, dy0):
-    a = [y0, dy0]
-    if N >= 3:
-        a.append(0.0)
+    a = [y0, dy0, 0.0]  # a_2 = 0
     for k in range(3, N):
         a.append(to_float(-a[k - 3] / ((k - 1) * k)))
     return a
@@ -73,4 +71,5 @@ def main():
         print(f"{{0x{y0:08x}u, 0x{dy0:08x}u, 0x{h:016x}ull}},")
 
 
-main()
+if __name__ == "__main__":
+    main()

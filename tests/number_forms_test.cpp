@@ -164,8 +164,6 @@ TEST(Reads, FailAtOnceWithoutTouchingInputOrFlushingOnceAMarkIsSet) {
     EXPECT_FALSE(readTermCount(in));
     EXPECT_FALSE(readReal(in));
     EXPECT_EQ(written, "");
-    in.failedMark = in.endMark = false;
-    in.tie = nullptr;
     EXPECT_EQ(unreadRest(in), " 12 3.5");
   }
 }

@@ -18,6 +18,11 @@ TEST(FloatSweepSample, FormatRealMatchesPrintf) {
 TEST(FloatSweepSample, ReadRealRoundTripsNineDigits) {
   const SweepResult result = sweepReadReal(kStride, 2);
   EXPECT_EQ(result.mismatches, 0u) << result.firstMismatch;
+  // The finite ones of the 4206629 multiples of 1021 below 2^32. The rest have an
+  // exponent of all ones: 0x7f800000..0x7fffffff holds the multiples 1021 * 2095098
+  // to 1021 * 2103314 (8217 of them), 0xff800000..0xffffffff 1021 * 4198413 to
+  // 1021 * 4206628 (8216).
+  EXPECT_EQ(result.checked, 4206629u - 8217u - 8216u);
 }
 
 }  // namespace
