@@ -18,8 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--stack,33554432")
 
-find_program(WINE64_PROGRAM wine64 PATHS /usr/lib/wine)
-if(WINE64_PROGRAM)
+find_program(WINE_PROGRAM wine64 PATHS /usr/lib/wine)
+if(WINE_PROGRAM)
   # Without Wine's own diagnostics, which would mix with the program's.
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all ${WINE64_PROGRAM})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all ${WINE_PROGRAM})
 endif()
