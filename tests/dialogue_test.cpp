@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "test_support.h"
+#include "worked_example.h"
 
 namespace series_solver {
 namespace {
@@ -18,20 +20,38 @@ using testing::unreadRest;
 
 using testing::kWhole;
 
-const std::string kBanner =
-    "This program solves the differential equation y''=-xy\n"
-    "using the method of undetermined coefficients.\n"
-    "\n"
-    "Written by Velmora for the Numerical Analysis course.\n"
-    "\n"
-    "Please enter how many terms you need in your solution.\n";
+// What the program writes for the worked session's input, "1\n10\n1\n0\n\n": the
+// screen without the echo of what was typed, and so without the final line end.
+std::string workedOutput() {
+  std::string text = kWorkedSessionScreen;
+  for (const std::string_view echoed : {"N=1\n", "N=10\n", "y(0)=1\n", "y'(0)=0\n"}) {
+    const std::size_t prompt = echoed.find('=') + 1;
+    text.erase(text.find(echoed) + prompt, echoed.size() - prompt);
+  }
+  text.pop_back();
+  return text;
+}
 
-// What the program writes for a complete run, entries not echoed.
+const std::string kWorkedOutput = workedOutput();
+
+// The series line of a complete run: between the empty line and the last pause.
+std::string seriesLineOf(const std::string& out) {
+  const std::string tail = "\nPress enter to continue";
+  const std::size_t start = out.rfind("\n\n") + 2;
+  return out.substr(start, out.size() - tail.size() - start);
+}
+
+const std::string kWorkedLine = seriesLineOf(kWorkedOutput);
+const std::string kRefusal = "N=Please enter a value larger than 1\n";
+
+// What the program writes for a complete run, entries not echoed: the worked
+// output with another number of refusals and another series line.
 std::string transcript(int refusals, const std::string& seriesLine) {
-  std::string text = kBanner;
-  for (int i = 0; i < refusals; ++i) text += "N=Please enter a value larger than 1\n";
-  return text + "N=\nPlease enter the boundary values:\ny(0)=\ny'(0)=\nPress enter to continue\n\n" + seriesLine +
-         "\nPress enter to continue";
+  std::string text = kWorkedOutput;
+  std::string refused;
+  for (int i = 0; i < refusals; ++i) refused += kRefusal;
+  text.replace(text.find(kRefusal), kRefusal.size(), refused);
+  return text.replace(text.find(kWorkedLine), kWorkedLine.size(), seriesLine);
 }
 
 struct Session {
@@ -52,18 +72,11 @@ Session run(const std::string& input, std::size_t chunk = kWhole) {
   return result;
 }
 
-// The series line of a complete run: between the empty line and the last pause.
-std::string seriesLineOf(const std::string& out) {
-  const std::string tail = "\nPress enter to continue";
-  const std::size_t start = out.rfind("\n\n") + 2;
-  return out.substr(start, out.size() - tail.size() - start);
-}
-
 TEST(Dialogue, WorkedExample) {
   for (const std::size_t chunk : {kWhole, std::size_t{1}}) {
     const Session r = run("1\n10\n1\n0\n\n", chunk);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, transcript(1, "1x^0+(-0.166667)x^3+(0.00555556)x^6+(-7.71605e-05)x^9"));
+    EXPECT_EQ(r.out, kWorkedOutput);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.unread, "");  // each pause took one line feed
   }
@@ -136,7 +149,7 @@ TEST(Dialogue, PausesTakeOneCharacterEach) {
   for (const auto& c : cases) {
     const Session r = run(c.input);
     EXPECT_EQ(r.status, 0) << c.input;
-    EXPECT_EQ(r.out, transcript(0, "1x^0+(-0.166667)x^3+(0.00555556)x^6+(-7.71605e-05)x^9")) << c.input;
+    EXPECT_EQ(r.out, transcript(0, kWorkedLine)) << c.input;
     EXPECT_EQ(r.unread, c.unread) << c.input;
   }
 }
@@ -170,7 +183,7 @@ TEST(Dialogue, EveryPromptIsOutBeforeTheProgramWaits) {
   EXPECT_TRUE(waitsAt("y(0)="));
   EXPECT_TRUE(waitsAt("y'(0)="));
   EXPECT_TRUE(waitsAt("x^9\n" + pause));  // the second pause
-  EXPECT_EQ(written, transcript(0, "1x^0+(-0.166667)x^3+(0.00555556)x^6+(-7.71605e-05)x^9"));
+  EXPECT_EQ(written, transcript(0, kWorkedLine));
 }
 
 // A value that cannot be read ends the run: a line end closes the prompt, one line
