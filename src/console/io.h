@@ -50,6 +50,7 @@ inline char* reserveOutput(Output& out, std::size_t size) {
 }
 
 inline void commitOutput(Output& out, const char* end) {
+  assert(end >= out.buffer.data() + out.used && end <= out.buffer.data() + out.buffer.size());
   if (out.error == 0) out.used = static_cast<std::size_t>(end - out.buffer.data());
 }
 

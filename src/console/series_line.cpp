@@ -162,6 +162,7 @@ void writeBlock(Output& out, std::array<TermBlock, kBlockPhases>& blocks, const 
 }  // namespace
 
 void writeSeriesLine(Output& out, const SeriesCoefficients& coefficients, std::size_t z) {
+  assert(z == findFirstNonZero(coefficients));
   if (z >= coefficients.size) {
     writeText(out, "0x^0");
     return;
