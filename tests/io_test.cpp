@@ -25,8 +25,8 @@ constexpr std::size_t kCapacity = 4;
 
 // One call on an Output.
 struct Step {
-  enum Kind { kText, kLineEnd, kFlush, kReserve } kind;
-  std::string text;      // kText: what writeText gets; kReserve: what is written in the room
+  enum Kind { kText, kLineEnd, kFlush, kReserve, kThrough } kind;
+  std::string text;      // kText, kThrough: what is written; kReserve: what is written in the room
   std::size_t room = 0;  // kReserve: the size asked of reserveOutput
 };
 
@@ -34,6 +34,7 @@ Step write(std::string text) { return {Step::kText, std::move(text)}; }
 Step lineEnd() { return {Step::kLineEnd, {}}; }
 Step flush() { return {Step::kFlush, {}}; }
 Step reserve(std::size_t room, std::string text) { return {Step::kReserve, std::move(text), room}; }
+Step through(std::string text) { return {Step::kThrough, std::move(text)}; }
 
 void apply(Output& out, const Step& step) {
   switch (step.kind) {
@@ -45,6 +46,9 @@ void apply(Output& out, const Step& step) {
       break;
     case Step::kFlush:
       flushOutput(out);
+      break;
+    case Step::kThrough:
+      writeThrough(out, step.text);
       break;
     case Step::kReserve: {
       char* room = reserveOutput(out, step.room);
@@ -111,6 +115,9 @@ TEST(Output, HandsFullBuffersAndLineEndsToTheSink) {
       {"a line end into a full buffer", {write("abcd"), lineEnd()}, {}, {"abcd", "\n"}},
       {"a line end alone", {lineEnd(), lineEnd()}, {}, {"\n", "\n"}},
       {"nothing pending, nothing handed", {flush(), write(""), flush()}, {}, {}},
+      {"a block written through goes whole, after what is pending",
+       {write("ab"), through("cdefgh"), write("i"), flush()}, {}, {"ab", "cdefgh", "i"}},
+      {"an empty block written through hands nothing", {through("")}, {}, {}},
   });
 }
 
@@ -129,6 +136,11 @@ TEST(Output, AfterAFailedWriteOnlyLineEndsReachTheSink) {
        {"ab\n", "\n"},
        EPIPE},
       {"failure at a flush", {write("abc"), flush(), write("d"), lineEnd(), flush()}, {ENOSPC, 0}, {"abc", "\n"}, ENOSPC},
+      {"failure writing a block through",
+       {write("a"), through("bcdefg"), through("hi"), lineEnd()},
+       {0, EPIPE, 0},
+       {"a", "bcdefg", "\n"},
+       EPIPE},
   });
 }
 

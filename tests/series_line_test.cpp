@@ -67,7 +67,7 @@ TEST(SeriesLine, MatchesThePlainWriter) {
       {2, 3.0f, 4.0f},          {5, -2.0f, 0.5f},          {86, kInfinity, 1.0f},   {87, 1.0f, -kInfinity},
       {999, kInfinity, 0.0f},   {1000, kInfinity, 0.0f},   {1001, 0.0f, -kInfinity}, {2999, -kInfinity, kInfinity},
       {3001, 1.0f, kInfinity},  {10001, kInfinity, -1.0f}, {123457, -kInfinity, kInfinity},
-      {1001000, kInfinity, -kInfinity}, {2000000, 1.0f, 1.0f}, {7, 0.0f, -0.0f},
+      {1001000, kInfinity, -kInfinity}, {2000000, -kInfinity, 1.0f}, {7, 0.0f, -0.0f},
   };
   for (const auto& c : cases) {
     const std::string expected = referenceLine(c.n, c.y0, c.dy0);

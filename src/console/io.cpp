@@ -19,6 +19,11 @@ void flushOutput(Output& out) {
   if (out.error == 0) out.error = out.sink(pending);
 }
 
+void writeThrough(Output& out, std::span<const char> bytes) {
+  flushOutput(out);
+  if (out.error == 0 && !bytes.empty()) out.error = out.sink(bytes);
+}
+
 void writeText(Output& out, std::string_view text) {
   while (!text.empty() && out.error == 0) {
     if (out.used == out.buffer.size()) flushOutput(out);

@@ -39,6 +39,10 @@ void writeText(Output& out, std::string_view text);
 void writeLineEnd(Output& out);
 // Hands every pending byte to the sink.
 void flushOutput(Output& out);
+// Hands the pending bytes and then `bytes` to the sink, without copying `bytes`
+// into the buffer: for large blocks of text that the caller keeps (dropped once
+// the sink has failed).
+void writeThrough(Output& out, std::span<const char> bytes);
 
 // Room for at most `size` bytes (no more than the capacity) at the end of the
 // pending output; the caller writes there and passes the end of what it wrote to

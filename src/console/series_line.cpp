@@ -82,81 +82,89 @@ void writeTerms(Output& out, const SeriesCoefficients& coefficients, const Settl
   }
 }
 
-// Past the computed entries the line is written in blocks of 1000 indices,
-// [b, b + 1000) with b a multiple of 1000. A block's text depends only on b mod 6,
-// which takes three values as b steps by 1000, and on its leading index digits
-// b / 1000, which all its terms share. So each of the three texts is built once
-// (again only when the leading digits grow longer), and for each block only the
-// leading digits are patched in before the text is copied out.
-constexpr std::size_t kBlockIndices = 1000;
-constexpr std::size_t kBlockPhases = 3;
-constexpr std::size_t kLastDigits = 3;  // of each index, fixed in a block's text
-static_assert(kBlockIndices * kMaxTermText <= std::numeric_limits<std::uint16_t>::max());
+// Past the computed entries the line is written in blocks of 3000 indices,
+// [b, b + 3000) with b a multiple of 3000. As 3000 is a multiple of the period 6,
+// every such block has its terms at the same places with the same values, and
+// their indices differ only in the leading digits: b / 1000, b / 1000 + 1 and
+// b / 1000 + 2 for the three thousands a block spans. So the block's text is built
+// once (again only when the leading digits grow longer), and for each block only
+// those digits are patched in before the text goes out as it is.
+constexpr std::size_t kIndicesPerLead = 1000;  // indices that share their leading digits
+constexpr std::size_t kLeadsPerBlock = 3;
+constexpr std::size_t kBlockIndices = kLeadsPerBlock * kIndicesPerLead;
+static_assert(kBlockIndices % kSettledPeriod == 0);
 
 struct TermBlock {
   std::size_t leadLength = 0;  // 0 until the text is built
   std::vector<char> text;
-  std::vector<std::uint16_t> leadOffsets;  // where each term's leading digits go
+  // For each thousand of the block, where its terms' leading digits go.
+  std::array<std::vector<std::uint32_t>, kLeadsPerBlock> leadOffsets;
 };
 
 void buildBlock(TermBlock& block, const SettledTerms& settled, std::size_t base, std::size_t leadLength) {
   block.leadLength = leadLength;
   block.text.clear();
   block.text.reserve(kBlockIndices * kMaxTermText);
-  block.leadOffsets.clear();
-  block.leadOffsets.reserve(kBlockIndices);
-  for (std::size_t j = 0; j < kBlockIndices; ++j) {
-    const std::size_t phase = settled.phase(base + j);
-    if (!settled.nonZero[phase]) continue;
-    const std::string_view prefix = settled.prefixes[phase].text();
-    block.text.insert(block.text.end(), prefix.begin(), prefix.end());
-    block.leadOffsets.push_back(static_cast<std::uint16_t>(block.text.size()));
-    block.text.resize(block.text.size() + leadLength);
-    // The last three digits of base + j, with leading zeros.
-    char digits[kLastDigits] = {'0', '0', '0'};
-    char text[kLastDigits];
-    const auto length = static_cast<std::size_t>(std::to_chars(text, text + kLastDigits, j).ptr - text);
-    std::memcpy(digits + kLastDigits - length, text, length);
-    block.text.insert(block.text.end(), digits, digits + kLastDigits);
+  for (std::size_t thousand = 0; thousand < kLeadsPerBlock; ++thousand) {
+    std::vector<std::uint32_t>& offsets = block.leadOffsets[thousand];
+    offsets.clear();
+    offsets.reserve(kIndicesPerLead);
+    for (std::size_t j = 0; j < kIndicesPerLead; ++j) {
+      const std::size_t phase = settled.phase(base + thousand * kIndicesPerLead + j);
+      if (!settled.nonZero[phase]) continue;
+      const std::string_view prefix = settled.prefixes[phase].text();
+      block.text.insert(block.text.end(), prefix.begin(), prefix.end());
+      offsets.push_back(static_cast<std::uint32_t>(block.text.size()));
+      block.text.resize(block.text.size() + leadLength);
+      // The last three digits of the index, j, with leading zeros.
+      char digits[3] = {'0', '0', '0'};
+      char text[3];
+      const auto length = static_cast<std::size_t>(std::to_chars(text, text + 3, j).ptr - text);
+      std::memcpy(digits + 3 - length, text, length);
+      block.text.insert(block.text.end(), digits, digits + 3);
+    }
   }
 }
 
-// Copies `Length` digits into every term of the block; a copy of fixed size is a
-// single store, where one of variable size is a call.
+// Copies `Length` digits to each offset; a copy of fixed size is a single store,
+// where one of variable size is a call.
 template <std::size_t Length>
-void patchLeadsOf(TermBlock& block, const char* lead) {
-  for (const std::uint16_t offset : block.leadOffsets) std::memcpy(block.text.data() + offset, lead, Length);
+void patchLeadsOf(std::vector<char>& text, std::span<const std::uint32_t> offsets, const char* lead) {
+  for (const std::uint32_t offset : offsets) std::memcpy(text.data() + offset, lead, Length);
 }
 
-// Patches the block's leading index digits, block.leadLength of them.
-void patchLeads(TermBlock& block, const char* lead) {
-  switch (block.leadLength) {
-    case 1: return patchLeadsOf<1>(block, lead);
-    case 2: return patchLeadsOf<2>(block, lead);
-    case 3: return patchLeadsOf<3>(block, lead);
-    case 4: return patchLeadsOf<4>(block, lead);
-    case 5: return patchLeadsOf<5>(block, lead);
-    case 6: return patchLeadsOf<6>(block, lead);
-    case 7: return patchLeadsOf<7>(block, lead);  // indices below 2^31 have at most 7 leading digits
+void patchLeads(std::vector<char>& text, std::span<const std::uint32_t> offsets, std::string_view lead) {
+  switch (lead.size()) {
+    case 1: return patchLeadsOf<1>(text, offsets, lead.data());
+    case 2: return patchLeadsOf<2>(text, offsets, lead.data());
+    case 3: return patchLeadsOf<3>(text, offsets, lead.data());
+    case 4: return patchLeadsOf<4>(text, offsets, lead.data());
+    case 5: return patchLeadsOf<5>(text, offsets, lead.data());
+    case 6: return patchLeadsOf<6>(text, offsets, lead.data());
+    case 7: return patchLeadsOf<7>(text, offsets, lead.data());  // enough for indices below 2^31
     default:
-      for (const std::uint16_t offset : block.leadOffsets) {
-        std::memcpy(block.text.data() + offset, lead, block.leadLength);
-      }
+      for (const std::uint32_t offset : offsets) std::memcpy(text.data() + offset, lead.data(), lead.size());
   }
 }
 
-// Writes the terms with indices in [base, base + 1000), base a multiple of 1000 at
-// or past settled.from.
-void writeBlock(Output& out, std::array<TermBlock, kBlockPhases>& blocks, const SettledTerms& settled,
-                std::size_t base) {
+// Writes the terms with indices in [base, base + 3000), base a multiple of 3000 at
+// or past settled.from; false, writing nothing, when the leading digits grow longer
+// within the block.
+bool writeBlock(Output& out, TermBlock& block, const SettledTerms& settled, std::size_t base) {
   assert(base % kBlockIndices == 0 && base >= settled.from);
-  char lead[kMaxIndexText];
-  const std::size_t leadValue = base / kBlockIndices;
-  const auto leadLength = static_cast<std::size_t>(std::to_chars(lead, lead + kMaxIndexText, leadValue).ptr - lead);
-  TermBlock& block = blocks[leadValue % kBlockPhases];
-  if (block.leadLength != leadLength) buildBlock(block, settled, base, leadLength);
-  patchLeads(block, lead);
-  writeText(out, {block.text.data(), block.text.size()});
+  std::array<std::array<char, kMaxIndexText>, kLeadsPerBlock> leads;
+  std::array<std::string_view, kLeadsPerBlock> leadTexts;
+  for (std::size_t thousand = 0; thousand < kLeadsPerBlock; ++thousand) {
+    char* const text = leads[thousand].data();
+    leadTexts[thousand] = {text, appendIndex(text, base / kIndicesPerLead + thousand)};
+  }
+  if (leadTexts.front().size() != leadTexts.back().size()) return false;
+  if (block.leadLength != leadTexts.front().size()) buildBlock(block, settled, base, leadTexts.front().size());
+  for (std::size_t thousand = 0; thousand < kLeadsPerBlock; ++thousand) {
+    patchLeads(block.text, block.leadOffsets[thousand], leadTexts[thousand]);
+  }
+  writeThrough(out, block.text);
+  return true;
 }
 
 }  // namespace
@@ -179,9 +187,9 @@ void writeSeriesLine(Output& out, const SeriesCoefficients& coefficients, std::s
   writeTerms(out, coefficients, settled, z + 1, blocksFrom);
   std::size_t k = blocksFrom;
   if (findNextNonZero(coefficients, k) < coefficients.size) {
-    std::array<TermBlock, kBlockPhases> blocks;
+    TermBlock block;
     for (; coefficients.size - k >= kBlockIndices && !outputFailed(out); k += kBlockIndices) {
-      writeBlock(out, blocks, settled, k);
+      if (!writeBlock(out, block, settled, k)) writeTerms(out, coefficients, settled, k, k + kBlockIndices);
     }
   }
   writeTerms(out, coefficients, settled, k, coefficients.size);

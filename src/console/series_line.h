@@ -12,10 +12,10 @@ namespace series_solver {
 // later one as "+(a_k)x^k", zero entries left out. z is findFirstNonZero(coefficients);
 // when every entry is zero (z == coefficients.size) the line is "0x^0".
 //
-// The line streams through `out`'s buffer and is never held whole; it stops early
-// once writing to `out` has failed. Past the computed entries the terms repeat
-// every six indices and only the indices change, so that stretch is copied from
-// prepared blocks of text whose index digits are patched in place.
+// The line goes out as it is formatted and is never held whole; writing stops
+// early once `out` has failed. Past the computed entries the terms repeat every six
+// indices and only the indices change, so that stretch goes out from one prepared
+// block of text whose leading index digits are patched in place for each block.
 void writeSeriesLine(Output& out, const SeriesCoefficients& coefficients, std::size_t z);
 
 }  // namespace series_solver
