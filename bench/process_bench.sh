@@ -4,12 +4,12 @@
 # input (bench/read_and_exit, from the same build); then reports each run's peak
 # memory with /usr/bin/time.
 # Usage: process_bench.sh path/to/series-solver [hyperfine options...]
-# (without options: --warmup 5 --runs 100)
+# (without options: --warmup 5 --runs 200)
 set -euo pipefail
 program=$(realpath "$1")
 floor=$(dirname "$program")/bench/read_and_exit
 shift
-(($# > 0)) || set -- --warmup 5 --runs 100
+(($# > 0)) || set -- --warmup 5 --runs 200
 names=('N=10' 'N=2147483647 finite' 'N=10^8 infinite')
 inputs=(
   '10 1 0\n\n'                # a classroom run
