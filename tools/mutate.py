@@ -19,14 +19,18 @@ comments, string and character literals and preprocessor lines:
   return      a returned value replaced: true and false for a condition,
               value-initialised ({}) for anything else
 
-Mutants are built in a private copy of the source tree, in a build directory of
-their own (build-mutate/ by default), so the checked-out files are never
-touched; per mutant only the changed file is rebuilt. The tests run fastest
-first and stop at the first failure: the GoogleTest cases that are quick run in
-one process with --gtest_fail_fast, then the CTest entries that are not
-GoogleTest cases and the slow GoogleTest cases, each alone, in order of their
-time on the unmutated build. Every test is discovered from `ctest
---show-only=json-v1`, none is named here.
+Mutants are built in a private copy of the source tree with a build directory
+of its own (build-mutate/ by default, kept for the next run), so the checked-out
+files are never touched and an interrupted run leaves them as they were. Per
+mutant only the changed file is compiled; putting the original back costs no
+compile, as a compiler launcher keeps the objects of the unmutated sources.
+
+The tests are found with `ctest --show-only=json-v1` (none is named here) and
+timed once on the unmutated build. They run fastest first and stop at the first
+failure: the quick GoogleTest cases together in one process with
+--gtest_fail_fast, each other CTest entry alone, each GoogleTest case slower
+than --slow seconds alone. So a mutant that is caught costs a build and a
+second or so of tests, and only a survivor runs the slow sweeps.
 
 Survivors that cannot be told apart by any output, status or wait (equivalent),
 or that only take a fast path less often (performance), are listed with a reason
@@ -37,7 +41,7 @@ Examples:
   tools/mutate.py --list
   tools/mutate.py --sample 20 --seed 1 --jobs 2
   tools/mutate.py --files 'src/console/io.*'
-  tools/mutate.py --id 3f2a9c01 --show
+  tools/mutate.py --id 3f2a9c01 --id 9b88e6d6
 """
 
 from __future__ import annotations
@@ -972,7 +976,7 @@ class Tree:
             launcher.write_text(COMPILE_CACHE)
         args = ["cmake", "-S", str(self.src), "-B", str(self.build),
                 f"-DCMAKE_CXX_COMPILER_LAUNCHER={sys.executable};{launcher}"] + self.options.cmake_args
-        generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+        generator = ["-G", self.options.generator] if self.options.generator else []
         stamp = self.root / "configured-with"
         wanted = json.dumps(generator + args)
         if not (stamp.exists() and stamp.read_text() == wanted and (self.build / "CMakeCache.txt").exists()):
@@ -1161,7 +1165,6 @@ def main() -> int:
                                      formatter_class=argparse.RawDescriptionHelpFormatter,
                                      epilog="\n\n".join(__doc__.split("\n\n")[1:]))
     parser.add_argument("--list", action="store_true", help="print the mutants and stop")
-    parser.add_argument("--show", action="store_true", help="with --list: print each as a diff")
     parser.add_argument("--files", action="append", metavar="GLOB",
                         help="only files matching GLOB (relative to the repository, e.g. 'src/console/io.*'); repeatable")
     parser.add_argument("--operator", action="append", choices=OPERATORS, help="only this operator; repeatable")
@@ -1179,11 +1182,13 @@ def main() -> int:
                         help="a GoogleTest case taking this many seconds or more runs alone, in time order (default 1)")
     parser.add_argument("--timeout-factor", type=float, default=4.0,
                         help="a stage's time limit: this times its unmutated time ... (default 4)")
-    parser.add_argument("--timeout-slack", type=float, default=10.0, help="... plus this many seconds (default 10)")
+    parser.add_argument("--timeout-slack", type=float, default=5.0, help="... plus this many seconds (default 5)")
     parser.add_argument("--memory-limit", type=int, default=4096,
                         help="MiB of resident memory a stage may use in all (default 4096)")
     parser.add_argument("--json", type=Path, help="write every result to this file")
     parser.add_argument("--cmake-arg", action="append", default=[], help="one more argument for cmake; repeatable")
+    parser.add_argument("--generator", default="Ninja" if shutil.which("ninja") else None,
+                        help="CMake generator of the mutants' builds (default Ninja when installed, else CMake's own)")
     options = parser.parse_args()
     options.memory_limit *= 2**20
 
@@ -1207,8 +1212,6 @@ def main() -> int:
         for m in chosen:
             note = "  (listed as " + accepted_keys[m.key()].verdict + ")" if m.key() in accepted_keys else ""
             print(f"{m.id}  {m.location():32} {m.operator:10} {m.before}  =>  {shown(m.after)}{note}")
-            if options.show:
-                print(f"    - {m.before}\n    + {m.after}")
         by_operator = {op: sum(1 for m in chosen if m.operator == op) for op in OPERATORS}
         print(f"{len(chosen)} mutants (" + ", ".join(f"{op} {n}" for op, n in by_operator.items() if n) + ")")
         return 0
