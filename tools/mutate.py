@@ -41,7 +41,7 @@ Examples:
   tools/mutate.py --list
   tools/mutate.py --sample 20 --seed 1 --jobs 2
   tools/mutate.py --files 'src/console/io.*'
-  tools/mutate.py --id 3f2a9c01 --id 9b88e6d6
+  tools/mutate.py --id 638554ca --id 9b88e6d6
 """
 
 from __future__ import annotations
