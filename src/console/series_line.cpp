@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/number_forms.h"
@@ -133,19 +134,16 @@ void patchLeadsOf(std::vector<char>& text, std::span<const std::uint32_t> offset
   for (const std::uint32_t offset : offsets) std::memcpy(text.data() + offset, lead, Length);
 }
 
-void patchLeads(std::vector<char>& text, std::span<const std::uint32_t> offsets, std::string_view lead) {
-  switch (lead.size()) {
-    case 1: return patchLeadsOf<1>(text, offsets, lead.data());
-    case 2: return patchLeadsOf<2>(text, offsets, lead.data());
-    case 3: return patchLeadsOf<3>(text, offsets, lead.data());
-    case 4: return patchLeadsOf<4>(text, offsets, lead.data());
-    case 5: return patchLeadsOf<5>(text, offsets, lead.data());
-    case 6: return patchLeadsOf<6>(text, offsets, lead.data());
-    case 7: return patchLeadsOf<7>(text, offsets, lead.data());  // enough for indices below 2^31
-    default:
-      for (const std::uint32_t offset : offsets) std::memcpy(text.data() + offset, lead.data(), lead.size());
-  }
+using PatchLeads = void (*)(std::vector<char>& text, std::span<const std::uint32_t> offsets, const char* lead);
+
+template <std::size_t... Lengths>
+constexpr std::array<PatchLeads, sizeof...(Lengths)> patchesOf(std::index_sequence<Lengths...>) {
+  return {&patchLeadsOf<Lengths>...};
 }
+
+// kPatchLeads[n] patches leading digits n long: one function for each length that
+// an index can have, each copy of fixed size.
+constexpr auto kPatchLeads = patchesOf(std::make_index_sequence<kMaxIndexText + 1>{});
 
 // Writes the terms with indices in [base, base + 3000), base a multiple of 3000 at
 // or past settled.from; false, writing nothing, when the leading digits grow longer
@@ -161,7 +159,7 @@ bool writeBlock(Output& out, TermBlock& block, const SettledTerms& settled, std:
   if (leadTexts.front().size() != leadTexts.back().size()) return false;
   if (block.leadLength != leadTexts.front().size()) buildBlock(block, settled, base, leadTexts.front().size());
   for (std::size_t thousand = 0; thousand < kLeadsPerBlock; ++thousand) {
-    patchLeads(block.text, block.leadOffsets[thousand], leadTexts[thousand]);
+    kPatchLeads[leadTexts[thousand].size()](block.text, block.leadOffsets[thousand], leadTexts[thousand].data());
   }
   writeThrough(out, block.text);
   return true;
