@@ -1,0 +1,43 @@
+// The preconditions that debug builds check: a caller that breaks one stops there,
+// instead of writing past a buffer or reading past the computed entries.
+#include <gtest/gtest.h>
+
+#include "console/io.h"
+#include "console/series_line.h"
+#include "series/coefficients.h"
+#include "test_support.h"
+
+namespace series_solver {
+namespace {
+
+#ifndef NDEBUG
+
+TEST(ContractDeathTest, OutputRoomNoLargerThanTheBuffer) {
+  std::string written;
+  Output out = makeOutput([&written](std::span<const char> bytes) {
+    written.append(bytes.data(), bytes.size());
+    return 0;
+  }, 8);
+  EXPECT_DEATH(reserveOutput(out, 9), "");
+  char* room = reserveOutput(out, 8);
+  EXPECT_DEATH(commitOutput(out, room + 9), "");
+  EXPECT_DEATH(commitOutput(out, room - 1), "");
+}
+
+TEST(ContractDeathTest, CoefficientsOfAtLeastTwoTermsReadWithinTheirSize) {
+  EXPECT_DEATH(computeSeriesCoefficients(1, 1.0f, 0.0f), "");
+  const SeriesCoefficients coefficients = computeSeriesCoefficients(10, 1.0f, 0.0f);
+  EXPECT_DEATH(coefficientAt(coefficients, 10), "");
+}
+
+TEST(ContractDeathTest, SeriesLineStartsAtTheFirstNonZeroTerm) {
+  std::string written;
+  Output out = testing::outputTo(written);
+  const SeriesCoefficients coefficients = computeSeriesCoefficients(10, 0.0f, 1.0f);
+  EXPECT_DEATH(writeSeriesLine(out, coefficients, 0), "");
+}
+
+#endif
+
+}  // namespace
+}  // namespace series_solver
