@@ -26,6 +26,7 @@ import re
 import resource
 import select
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -694,21 +695,24 @@ def terminal_end_of_input():
 def nonblocking_stdin():
     """A non-blocking standard input with nothing in it yet is waited on, not
     taken for end of input."""
-    read_end, write_end = os.pipe()
-    os.set_blocking(read_end, False)
-    try:
-        proc = start(read_end, subprocess.PIPE)
-    finally:
-        os.close(read_end)
-    began = time.monotonic()
-    try:
-        time.sleep(0.3)
-        os.write(write_end, b"10 1 0\n\n")
-    except BrokenPipeError:
-        pass
-    finally:
-        os.close(write_end)
-    finish(proc, timeout=10, began=began).expect(0, piped_output(WORKED_SERIES), "")
+    # With the entries and both pauses' line ends, and with the entries alone, so
+    # that end of input, read after a wait, answers both pauses.
+    for entries in (b"10 1 0\n\n", b"10 1 0"):
+        read_end, write_end = os.pipe()
+        os.set_blocking(read_end, False)
+        try:
+            proc = start(read_end, subprocess.PIPE)
+        finally:
+            os.close(read_end)
+        began = time.monotonic()
+        try:
+            time.sleep(0.3)
+            os.write(write_end, entries)
+        except BrokenPipeError:
+            pass
+        finally:
+            os.close(write_end)
+        finish(proc, timeout=10, began=began).expect(0, piped_output(WORKED_SERIES), "")
 
 
 @test
@@ -720,6 +724,24 @@ def stdin_directory():
     finally:
         os.close(fd)
     result.expect(1, up_to_prompt("N="), no_number("N"))
+
+
+@test
+@unix_only("sockets")
+def stdin_error_midway():
+    """A read error after some input ends the input there: standard input and output
+    are one socket whose peer sends N and then goes away with the prompts unread,
+    so the next read fails with ECONNRESET."""
+    ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        proc = start(theirs.fileno(), theirs.fileno())
+    finally:
+        theirs.close()
+    began = time.monotonic()
+    ours.sendall(b"10\n")
+    time.sleep(0.3)
+    ours.close()
+    finish(proc, timeout=10, began=began).expect(1, stderr=no_number("y(0)") + cannot_write("Broken pipe"))
 
 
 @test
