@@ -19,9 +19,11 @@ TEST(ContractDeathTest, OutputRoomNoLargerThanTheBuffer) {
     return 0;
   }, 8);
   EXPECT_DEATH(reserveOutput(out, 9), "");
-  char* room = reserveOutput(out, 8);
-  EXPECT_DEATH(commitOutput(out, room + 9), "");
-  EXPECT_DEATH(commitOutput(out, room - 1), "");
+  writeText(out, "abc");
+  char* room = reserveOutput(out, 5);
+  EXPECT_DEATH(commitOutput(out, room + 6), "");
+  EXPECT_DEATH(commitOutput(out, room - 1), "");  // before the pending text's end
+  commitOutput(out, room);  // an empty commit is no fault
 }
 
 TEST(ContractDeathTest, CoefficientsOfAtLeastTwoTermsReadWithinTheirSize) {
