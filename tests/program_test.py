@@ -259,6 +259,34 @@ def start(stdin, stdout, wrapper=(), memory_limit=None):
     )
 
 
+def start_writing_to(write_end, input, memory_limit=None):
+    """Starts the program with its standard output into `write_end`, a pipe's write
+    end that is then closed here, so that only the program holds it; gives it
+    `input` and closes its standard input. Returns the process and when it began."""
+    try:
+        proc = start(subprocess.PIPE, write_end, memory_limit=memory_limit)
+    finally:
+        os.close(write_end)
+    began = time.monotonic()
+    proc.stdin.write(input)
+    proc.stdin.close()
+    proc.stdin = None
+    return proc, began
+
+
+def read_pipe(read_end, deadline, limit=None):
+    """What arrives at `read_end` until end of file, `deadline` or `limit` bytes."""
+    taken = bytearray()
+    while (limit is None or len(taken) < limit) and time.monotonic() < deadline:
+        ready, _, _ = select.select([read_end], [], [], 0.05)
+        if ready:
+            data = os.read(read_end, (1 << 16) if limit is None else limit - len(taken))
+            if not data:
+                break
+            taken += data
+    return bytes(taken)
+
+
 def stop(proc):
     """Kills the program and whatever it runs under (/usr/bin/time), but not Wine's
     server, which other runs of Wine share."""
@@ -764,23 +792,8 @@ def reader_gone_huge_line():
     """A reader that takes 1000 bytes of a line of gigabytes and goes: the program
     stops promptly, without formatting the rest, with a message and status 1."""
     read_end, write_end = os.pipe()
-    try:
-        proc = start(subprocess.PIPE, write_end, memory_limit=MEMORY_LIMIT)
-    finally:
-        os.close(write_end)
-    began = time.monotonic()
-    proc.stdin.write(b"2147483647 1e39 -1e39\n\n")
-    proc.stdin.close()
-    proc.stdin = None
-    taken = b""
-    deadline = began + 5 + SLACK
-    while len(taken) < 1000 and time.monotonic() < deadline:
-        ready, _, _ = select.select([read_end], [], [], 0.05)
-        if ready:
-            data = os.read(read_end, 1000 - len(taken))
-            if not data:
-                break
-            taken += data
+    proc, began = start_writing_to(write_end, b"2147483647 1e39 -1e39\n\n", memory_limit=MEMORY_LIMIT)
+    taken = read_pipe(read_end, began + 5 + SLACK, limit=1000)
     os.close(read_end)
     result = finish(proc, timeout=5 + SLACK, began=began)
     result.expect(1, stderr=cannot_write("Broken pipe"))
@@ -798,27 +811,12 @@ def nonblocking_slow_stdout():
     want = piped_output(series_line(n, y0, dy0))
     read_end, write_end = os.pipe()
     os.set_blocking(write_end, False)
-    try:
-        proc = start(subprocess.PIPE, write_end)
-    finally:
-        os.close(write_end)
-    began = time.monotonic()
-    proc.stdin.write(b"200000 1e39 0\n\n")
-    proc.stdin.close()
-    proc.stdin = None
+    proc, began = start_writing_to(write_end, b"200000 1e39 0\n\n")
     time.sleep(0.3)
-    chunks = []
-    deadline = began + 20
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([read_end], [], [], 0.05)
-        if ready:
-            data = os.read(read_end, 1 << 16)
-            if not data:
-                break
-            chunks.append(data)
+    taken = read_pipe(read_end, began + 20)
     os.close(read_end)
     result = finish(proc, timeout=25, began=began)
-    result.stdout = text_of(b"".join(chunks))
+    result.stdout = text_of(taken)
     result.expect(0, want, "")
 
 
