@@ -47,6 +47,18 @@ void expectSameBits(std::span<const float> actual, std::span<const float> expect
   }
 }
 
+// The reference fills every entry past the boundary values, short tables included:
+// a2 = 0, a3 = -1/6, a4 = -1/12, a5 = -(+0)/20 = -0, each rounded to float.
+TEST(CoefficientsByRecurrence, FillsEveryEntryOfShortTables) {
+  const std::vector<float> expected = {1.0f, 1.0f, 0.0f, -0x1.555556p-3f, -0x1.555556p-4f, -0.0f};
+  for (std::size_t n = 2; n <= expected.size(); ++n) {
+    SCOPED_TRACE(::testing::Message() << "n=" << n);
+    std::vector<float> table = tableOf(n, 1.0f, 1.0f);
+    computeSeriesCoefficientsByRecurrence(table);
+    expectSameBits(table, std::span(expected).first(n));
+  }
+}
+
 TEST(Coefficients, TwoTermsAreTheBoundaryValues) {
   expectSameBits(entriesOf(computeSeriesCoefficients(2, 3.0f, -0.0f)), std::vector<float>{3.0f, -0.0f});
 }
@@ -120,6 +132,7 @@ TEST(Coefficients, ValueIsBitIdenticalToTheRecurrence) {
       for (std::size_t n = 2; n <= 130; ++n) {
         SCOPED_TRACE(::testing::Message() << "n=" << n);
         const SeriesCoefficients coefficients = computeSeriesCoefficients(n, y0, dy0);
+        ASSERT_LE(coefficients.computedCount, n) << "entries stored past the end";
         expectSameBits(entriesOf(coefficients), std::span(plain).first(n));
         EXPECT_EQ(findFirstNonZero(coefficients), firstNonZeroOf(std::span(plain).first(n)));
         if (::testing::Test::HasFatalFailure()) return;
