@@ -168,10 +168,12 @@ TEST(Reads, FailAtOnceWithoutTouchingInputOrFlushingOnceAMarkIsSet) {
   }
 }
 
+// The input arrives in one read and every token ends before it does, so after the
+// first read only the readers' own flush sends a prompt.
 TEST(Reads, FlushTheTiedOutputFirst) {
   std::string written;
   Output out = testing::outputTo(written);
-  Input in = inputFrom("7 8");
+  Input in = inputFrom("7 8 9 ");
   in.tie = &out;
   writeText(out, "N=");
   EXPECT_EQ(readTermCount(in), 7);
@@ -179,6 +181,20 @@ TEST(Reads, FlushTheTiedOutputFirst) {
   writeText(out, "y(0)=");
   EXPECT_EQ(readReal(in), 8.0f);
   EXPECT_EQ(written, "N=y(0)=");
+  writeText(out, "N=");
+  EXPECT_EQ(readTermCount(in), 9);
+  EXPECT_EQ(written, "N=y(0)=N=");
+}
+
+// A short token read after a long one, back to back: it must end where its own
+// text ends, not run on into what the longer one left behind ("7" over
+// "0.000125" would read as 7.000125).
+TEST(ReadReal, ATokenEndsWhereItsTextEnds) {
+  Input in = inputFrom("0.000125 7 ");
+  const std::optional<float> first = readReal(in);
+  const std::optional<float> second = readReal(in);
+  EXPECT_EQ(first, 0.000125f);
+  EXPECT_EQ(second, 7.0f);
 }
 
 TEST(Reads, AFailedReadLeavesTheMarkForTheNext) {
