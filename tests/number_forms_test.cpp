@@ -186,9 +186,10 @@ TEST(Reads, FlushTheTiedOutputFirst) {
   EXPECT_EQ(written, "N=y(0)=N=");
 }
 
-// A short token read after a long one, back to back: it must end where its own
-// text ends, not run on into what the longer one left behind ("7" over
-// "0.000125" would read as 7.000125).
+// A short token read after a long one: it must end where its own text ends, not
+// run on into what the longer one left behind ("7" over "0.000125" would read as
+// 7.000125). The reads run back to back, with nothing called between them, so that
+// the second's token buffer lies where the first's did and still holds its text.
 TEST(ReadReal, ATokenEndsWhereItsTextEnds) {
   Input in = inputFrom("0.000125 7 ");
   const std::optional<float> first = readReal(in);
