@@ -134,7 +134,7 @@ TEST(ReadReal, Table) {
           // At most 349 characters; the rest stays for the next read.
           {zeros400, 0.0f, std::string(51, '0'), kNone},
           {ones400.substr(0, 349) + "9", kInfinity, "9", kNone},
-          {"1" + std::string(346, '0') + "e-3", kInfinity, "e-3", kNone},
+          {std::string(1, '1') + std::string(346, '0') + "e-3", kInfinity, "e-3", kNone},
           // Input ending right after the token sets the end mark.
           {"2.5", 2.5f, "", kEnd},
           // No mantissa digit: everything taken goes back.
