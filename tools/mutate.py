@@ -1359,6 +1359,12 @@ def report(results: list[Result], chosen: list[Mutant], accepted_keys: dict, sta
         print(f"\n{options.accepted.name} has entries that match no mutant any more (the code changed):")
         for a in stale:
             print(f"  line {a.line}: {a.file}: - {a.before}")
+    caught_listed = [r for r in results if r.status in ("killed", "timeout") and r.mutant.key() in accepted_keys]
+    if caught_listed:
+        print(f"\n{options.accepted.name} lists mutants that the tests now catch; take their entries out:")
+        for r in caught_listed:
+            a = accepted_keys[r.mutant.key()]
+            print(f"  line {a.line}: {human(r.mutant)} caught by {r.by}: {shown(r.mutant.after)}")
     if options.json:
         options.json.write_text(json.dumps([{
             "id": r.mutant.id, "file": r.mutant.file, "line": r.mutant.line, "operator": r.mutant.operator,
