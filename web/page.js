@@ -44,6 +44,9 @@
   function setStatus(text, ended) {
     status.textContent = text;
     footer.classList.toggle("ended", ended);
+    // Ctrl-D and Stop are for a running program.
+    $("end-input").disabled = ended;
+    $("stop").disabled = ended;
   }
 
   function formatCount(count) {

@@ -39,3 +39,8 @@ endif()
 add_test(NAME program COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/program_test.py
                               $<TARGET_FILE:series-solver>)
 set_tests_properties(program PROPERTIES TIMEOUT 300 ENVIRONMENT NODE=${NODE_PROGRAM})
+# The page in Debian's chromium, headless (tests/browser: npm install
+# --no-package-lock there first); skipped when playwright-core or the browser is
+# missing, unless SERIES_SOLVER_REQUIRE_BROWSER=1.
+add_test(NAME browser COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/browser/page_test.mjs ${page})
+set_tests_properties(browser PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
