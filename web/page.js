@@ -75,8 +75,7 @@
       transcript.insertBefore(note, line);
       notes[fd] = note;
     }
-    note.textContent = `… ${formatCount(count)} bytes of this line left out here` +
-      (fd === 1 ? " (Download output has them) …" : " …");
+    note.textContent = `… ${formatCount(count)} bytes of this line left out here …`;
   }
 
   // Keeps the end of the transcript in view while it grows, unless the reader has
@@ -112,6 +111,8 @@
   function ended(text) {
     running = false;
     body.classList.remove("live");
+    // What was typed and not sent stays on the screen, as at a terminal.
+    append(line.textContent, "typed");
     line.textContent = "";
     keys.value = "";
     if (worker !== null) worker.terminate();
@@ -199,7 +200,8 @@
 
   function stop(echo) {
     if (!running) return;
-    if (echo) append(echo, "typed");
+    append(line.textContent + echo, "typed");
+    line.textContent = "";
     ended("stopped");
   }
 

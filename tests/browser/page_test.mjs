@@ -297,14 +297,22 @@ test(async function run_again_and_stop() {
   await waitForScreen(page, WORKED_SERIES + "\n" + PAUSE);
   await page.click("#run-again");  // while it waits at the second pause
   await waitForScreen(page, "N=");
-  await type(page, "10 1 0");
-  await page.keyboard.press("Enter");
+  // Text and line end as an on-screen keyboard gives them: no key events.
+  await page.keyboard.insertText("10 1 0\n");
   await waitForScreen(page, PAUSE, 30, 2);
   await page.keyboard.press("Enter");
   await waitForStatus(page, "exit status 0");
   screen = await transcriptText(page);
   const want = WORKED_PIPED.replace("N=Please enter a value larger than 1\n", "").replace("N=", "N=10 1 0\n") + "\n";
   expectEqual(screen, want, "the transcript of the third run");
+  // Ctrl-C with nothing selected stops the program, as at a terminal.
+  await page.click("#run-again");
+  await waitForScreen(page, "N=");
+  await type(page, "12");
+  await page.keyboard.press("Control+c");
+  await waitForStatus(page, "stopped");
+  screen = await transcriptText(page);
+  expect(screen.endsWith("N=12^C"), `the transcript after Ctrl-C ends ${shorten(screen, screen.length)}`);
   expect(await page.evaluate(() => window.notReloaded === true), "the page was reloaded");
   const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
   expect(widths[0] <= widths[1], `the page is ${widths[0]} pixels wide on a screen of ${widths[1]}`);
