@@ -13,6 +13,12 @@ and its "\\r\\n" line ends are read as "\\n". Tests that cannot apply to it
 (a Linux pseudo-terminal, memory limits, /dev/full, signals, non-blocking
 descriptors) are skipped for it.
 
+A PROGRAM ending in ".wasm" is the WebAssembly build: it runs under Node's WASI
+(tests/run_wasi.mjs, with the `node` on PATH or the one the NODE environment
+variable names). A memory limit is a limit on the module's memory there, checked
+by the runner. The one test that cannot apply to it (a closed standard output:
+Node opens /dev/null in its place before the module starts) is skipped for it.
+
 SERIES_SOLVER_SANITIZED=1 (the sanitizer build) leaves out the memory limits and
 the peak-memory check: the sanitizers reserve far more address space.
 
@@ -38,6 +44,7 @@ MAX_WAIT = 30.0  # no single run or wait takes longer
 
 PROGRAM = ""
 WINDOWS = False
+WASM = False
 SANITIZED = bool(os.environ.get("SERIES_SOLVER_SANITIZED"))
 # Wine's start (and its server's, when none is running) comes on top of any time
 # limit for the program itself.
@@ -49,13 +56,18 @@ MEMORY_LIMIT = 256 << 20
 def command():
     if WINDOWS:
         return [os.environ.get("WINE", "wine"), PROGRAM]
+    if WASM:
+        return [os.environ.get("NODE", "node"), os.path.join(HERE, "run_wasi.mjs"), PROGRAM]
     return [PROGRAM]
 
 
-def program_environment():
+def program_environment(memory_limit=None):
     env = dict(os.environ)
     if WINDOWS:
         env["WINEDEBUG"] = "-all"  # Wine's own diagnostics would mix with the program's
+    env.pop("SERIES_SOLVER_MEMORY_LIMIT", None)
+    if WASM and memory_limit is not None:
+        env["SERIES_SOLVER_MEMORY_LIMIT"] = str(memory_limit)
     return env
 
 
@@ -245,7 +257,7 @@ def start(stdin, stdout, wrapper=(), memory_limit=None):
     def prepare():
         if stdout == CLOSED:
             os.close(1)
-        if memory_limit is not None:
+        if memory_limit is not None and not WASM:
             resource.setrlimit(resource.RLIMIT_AS, (memory_limit, memory_limit))
 
     return subprocess.Popen(
@@ -253,7 +265,7 @@ def start(stdin, stdout, wrapper=(), memory_limit=None):
         stdin=stdin,
         stdout=None if stdout == CLOSED else stdout,
         stderr=subprocess.PIPE,
-        env=program_environment(),
+        env=program_environment(memory_limit),
         start_new_session=True,
         preexec_fn=prepare,
     )
@@ -509,6 +521,16 @@ def unix_only(why):
     return mark
 
 
+def native_only(why):
+    """Marks a test that cannot apply to the WebAssembly build under Node."""
+
+    def mark(function):
+        function.wasm_skip = why
+        return function
+
+    return mark
+
+
 def windows_only(function):
     function.unix_skip = "only for the Windows build"
     return function
@@ -591,6 +613,7 @@ def full_device():
 
 
 @test
+@native_only("Node opens /dev/null in place of a closed standard output")
 def closed_stdout():
     run(b"10 1 0\n\n", stdout=CLOSED).expect(1, stderr=cannot_write("Bad file descriptor"))
 
@@ -632,6 +655,10 @@ def million_digit_tokens():
     long_real = b"10 " + b"9" * 1000000 + b"\n\n"
     run(long_real, timeout=5).expect(0, piped_output(series_line(10, math.inf, math.inf)), "")
     if WINDOWS or SANITIZED:
+        return
+    if WASM:
+        # The module's own memory (Node's resident set is mostly Node's).
+        run(long_real, stdout=subprocess.DEVNULL, timeout=5, memory_limit=16 << 20).expect(0, stderr="")
         return
     result = run(long_real, stdout=subprocess.DEVNULL, timeout=5, wrapper=("/usr/bin/time", "-f", "%M"))
     result.expect(0)
@@ -851,13 +878,14 @@ def windows_console():
 
 
 def main():
-    global PROGRAM, WINDOWS, SLACK
+    global PROGRAM, WINDOWS, WASM, SLACK
     parser = argparse.ArgumentParser(description="Runs the real series-solver executable and checks what it does.")
     parser.add_argument("--only", action="append", default=[], metavar="NAME[,NAME...]", help="run only these tests")
     parser.add_argument("program")
     args = parser.parse_args()
     PROGRAM = os.path.abspath(args.program)
     WINDOWS = PROGRAM.endswith(".exe")
+    WASM = PROGRAM.endswith(".wasm")
     SLACK = 10.0 if WINDOWS else 0.0
 
     names = [name for group in args.only for name in group.split(",") if name]
@@ -871,6 +899,8 @@ def main():
     for function in selected:
         name = function.__name__
         why = getattr(function, "windows_skip" if WINDOWS else "unix_skip", None)
+        if WASM:
+            why = getattr(function, "wasm_skip", why)
         if why:
             print(f"skip: {name}: {why}", flush=True)
             continue

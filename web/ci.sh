@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The WebAssembly build's part of continuous integration: builds the page with the
+# command the README gives, checks its size, and runs the build tree's tests: every
+# program test on the module under Node's WASI, and the page's test in headless
+# chromium (which must run here, not be skipped). Installs Node.js and
+# playwright-core only when they are missing; the compilers, binaryen and chromium
+# come from .ci/run's package list. Run from anywhere, with no standard input.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$(date +%s)
+
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nodejs npm >/dev/null
+fi
+# playwright-core at the version package.json pins, without a lockfile.
+wanted=$(node -p 'require("./tests/browser/package.json").dependencies["playwright-core"]')
+installed=$(node -p 'try { require("./tests/browser/node_modules/playwright-core/package.json").version } catch { "" }')
+if [[ $installed != "$wanted" ]]; then
+  npm install --prefix tests/browser --no-package-lock --no-audit --no-fund --loglevel=error
+fi
+
+rm -rf build-web
+cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
+cmake --build build-web -j2
+size=$(stat -c %s build-web/series-solver.html)
+echo "series-solver.html: $size bytes"
+((size <= 300 * 1024)) || { echo "the page is larger than 300 KiB"; exit 1; }
+SERIES_SOLVER_REQUIRE_BROWSER=1 ctest --test-dir build-web -j2 --output-on-failure
+echo "the WebAssembly part took $(($(date +%s) - started)) s"

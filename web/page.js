@@ -1,0 +1,271 @@
+// The page: a console for the program, which runs in a Web Worker (worker.js).
+//
+// #transcript holds what a terminal would show: the program's standard output,
+// the typed input echoed as a terminal echoes it (the line being typed included),
+// and its standard error, each in a span of its own kind. A line longer than
+// HEAD + TAIL bytes is shown as its first HEAD and last TAIL bytes with a note
+// between them of how many are left out; the first CAP bytes of standard output
+// can be downloaded as they were written.
+"use strict";
+(() => {
+  const HEAD = 16384;
+  const TAIL = 16384;
+  const CAP = 32 << 20;
+
+  const $ = (id) => document.getElementById(id);
+  const body = document.body;
+  const screen = $("screen");
+  const transcript = $("transcript");
+  const line = $("line");  // the line being typed, not yet sent
+  const cursor = $("cursor");
+  const keys = $("keys");  // where typing goes
+  const status = $("status");
+  const footer = status.parentElement;
+  const downloadButton = $("download");
+  const downloadNote = $("download-note");
+  const encoder = new TextEncoder();
+
+  function decodeBase64(text) {
+    const binary = atob(text.replace(/\s+/g, ""));
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  const moduleBytes = decodeBase64($("module").textContent);
+  const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent], {type: "text/javascript"}));
+
+  let worker = null;
+  let running = false;
+  let capture = [];  // the first CAP bytes of standard output
+  let written = 0;  // bytes of standard output in all
+  let notes = {};  // fd: the note of a line being left out, while it grows
+
+  function setStatus(text, ended) {
+    status.textContent = text;
+    footer.classList.toggle("ended", ended);
+    // Ctrl-D and Stop are for a running program.
+    $("end-input").disabled = ended;
+    $("stop").disabled = ended;
+  }
+
+  function formatCount(count) {
+    return count.toLocaleString("en-US");
+  }
+
+  // Appends text of a kind ("out", "err", "typed") before the line being typed.
+  function append(text, kind) {
+    if (text === "") return;
+    const last = line.previousSibling;
+    if (last !== null && last.className === kind) {
+      last.firstChild.appendData(text);
+      return;
+    }
+    const span = document.createElement("span");
+    span.className = kind;
+    span.textContent = text;
+    transcript.insertBefore(span, line);
+  }
+
+  function showOmitted(fd, count) {
+    let note = notes[fd];
+    if (note === undefined) {
+      note = document.createElement("span");
+      note.className = "omitted";
+      transcript.insertBefore(note, line);
+      notes[fd] = note;
+    }
+    note.textContent = `… ${formatCount(count)} bytes of this line left out here …`;
+  }
+
+  // Keeps the end of the transcript in view while it grows, unless the reader has
+  // scrolled back.
+  let following = true;
+  let scrollPending = false;
+  screen.addEventListener("scroll", () => {
+    following = screen.scrollTop + screen.clientHeight >= screen.scrollHeight - 8;
+  });
+  function placeKeys() {
+    // The hidden input sits at the cursor, so that the browser keeps it (and the
+    // on-screen keyboard's text) in view.
+    keys.style.left = `${cursor.offsetLeft}px`;
+    keys.style.top = `${cursor.offsetTop}px`;
+  }
+  function afterChange() {
+    if (scrollPending) return;
+    scrollPending = true;
+    requestAnimationFrame(() => {
+      scrollPending = false;
+      placeKeys();
+      if (following) screen.scrollTop = screen.scrollHeight;
+    });
+  }
+
+  function updateDownload() {
+    downloadButton.disabled = written === 0;
+    downloadNote.textContent = written > CAP
+      ? `(the download holds the first ${formatCount(CAP)} of ${formatCount(written)} bytes written)`
+      : "";
+  }
+
+  function ended(text) {
+    running = false;
+    body.classList.remove("live");
+    // What was typed and not sent stays on the screen, as at a terminal.
+    append(line.textContent, "typed");
+    line.textContent = "";
+    keys.value = "";
+    if (worker !== null) worker.terminate();
+    worker = null;
+    setStatus(text, true);
+    updateDownload();
+    afterChange();
+  }
+
+  function onMessage(event) {
+    const message = event.data;
+    if (message.type === "show") {
+      for (const item of message.items) {
+        if (item.text !== undefined) {
+          delete notes[item.fd];
+          append(item.text, item.fd === 2 ? "err" : "out");
+        } else {
+          showOmitted(item.fd, item.omitted);
+        }
+      }
+      for (const chunk of message.capture) capture.push(chunk);
+      written = message.written;
+      if (running) setStatus(written > HEAD + TAIL ? `running: ${formatCount(written)} bytes written` : "running", false);
+      updateDownload();
+      afterChange();
+    } else if (message.type === "waiting") {
+      setStatus("waiting for input", false);
+    } else if (message.type === "exit") {
+      ended(`exit status ${message.status}`);
+    } else if (message.type === "fault") {
+      ended(`the program failed: ${message.message}`);
+    }
+  }
+
+  function start() {
+    if (worker !== null) worker.terminate();
+    for (const node of Array.from(transcript.childNodes)) {
+      if (node !== line && node !== cursor) node.remove();
+    }
+    line.textContent = "";
+    keys.value = "";
+    capture = [];
+    written = 0;
+    notes = {};
+    following = true;
+    running = true;
+    body.classList.add("live");
+    setStatus("running", false);
+    updateDownload();
+    worker = new Worker(workerUrl);
+    worker.onmessage = onMessage;
+    worker.onerror = (event) => ended(`the page's runtime failed: ${event.message}`);
+    worker.postMessage({type: "start", module: moduleBytes, head: HEAD, tail: TAIL, cap: CAP});
+    keys.focus();
+    afterChange();
+  }
+
+  // A terminal's line discipline: text typed is echoed and held until Enter sends
+  // the line; Ctrl-D sends what is held, or, on an empty line, ends the input.
+  function send(text) {
+    append(text, "typed");
+    worker.postMessage({type: "input", bytes: encoder.encode(text)});
+  }
+
+  function enter() {
+    const text = keys.value;
+    keys.value = "";
+    line.textContent = "";
+    if (running) send(text + "\n");
+    afterChange();
+  }
+
+  function endInput() {
+    if (!running) return;
+    const text = keys.value;
+    keys.value = "";
+    line.textContent = "";
+    if (text !== "") {
+      send(text);
+    } else {
+      worker.postMessage({type: "end"});
+    }
+    afterChange();
+  }
+
+  function stop(echo) {
+    if (!running) return;
+    append(line.textContent + echo, "typed");
+    line.textContent = "";
+    ended("stopped");
+  }
+
+  keys.addEventListener("keydown", (event) => {
+    if (event.isComposing) return;
+    const plainCtrl = event.ctrlKey && !event.altKey && !event.metaKey;
+    if (event.key === "Enter") {
+      event.preventDefault();
+      enter();
+    } else if (plainCtrl && (event.key === "d" || event.key === "D")) {
+      event.preventDefault();
+      endInput();
+    } else if (plainCtrl && (event.key === "c" || event.key === "C") && String(getSelection()) === "") {
+      // As at a terminal, when there is nothing selected to copy.
+      event.preventDefault();
+      stop("^C");
+    }
+  });
+  // Text arrives here however it is typed (keys, an on-screen keyboard, pasting);
+  // line ends within it (a phone's Enter, pasted lines) send lines.
+  keys.addEventListener("input", () => {
+    if (!running) {
+      keys.value = "";
+      return;
+    }
+    const lines = keys.value.split(/\r\n|\r|\n/);
+    keys.value = lines.pop();
+    for (const text of lines) send(text + "\n");
+    line.textContent = keys.value;
+    afterChange();
+  });
+  keys.addEventListener("focus", () => body.classList.add("focused"));
+  keys.addEventListener("blur", () => body.classList.remove("focused"));
+
+  // A click or tap on the console types there, unless it selected text to copy.
+  screen.addEventListener("mouseup", () => {
+    if (String(getSelection()) === "") keys.focus();
+  });
+
+  // The buttons do not take the focus from where typing goes.
+  for (const button of document.querySelectorAll("nav button")) {
+    button.addEventListener("mousedown", (event) => event.preventDefault());
+  }
+  $("end-input").addEventListener("click", () => {
+    endInput();
+    keys.focus();
+  });
+  $("stop").addEventListener("click", () => {
+    stop("");
+    keys.focus();
+  });
+  $("run-again").addEventListener("click", start);
+  downloadButton.addEventListener("click", () => {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob(capture, {type: "text/plain"}));
+    link.download = "series-solver-output.txt";
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    keys.focus();
+  });
+
+  try {
+    start();
+  } catch (error) {
+    ended(`this browser cannot run the program: ${error}`);
+  }
+})();

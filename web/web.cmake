@@ -1,0 +1,46 @@
+# The WebAssembly build: series-solver.wasm, made able to wait for typing in a
+# browser, and series-solver.html, one page that holds it with its runtime.
+# Included by the top-level CMakeLists.txt, in its scope: the step after linking
+# belongs to the directory that made the target.
+set(web_dir ${CMAKE_CURRENT_LIST_DIR})
+find_program(WASM_OPT wasm-opt REQUIRED)  # Debian: binaryen
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+target_sources(series-solver PRIVATE ${web_dir}/async_buffer.cpp)
+target_link_libraries(series-solver PRIVATE series_solver_warnings)
+# After linking, in place: asyncify with fd_read as the one import that may wait
+# (see async_buffer.cpp), optimised again, without debug sections and names. The
+# module under Node and the one in the page are the same bytes.
+add_custom_command(TARGET series-solver POST_BUILD
+  COMMAND ${WASM_OPT} $<TARGET_FILE:series-solver> --asyncify
+          --pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read
+          -O2 --strip-debug --strip-producers -o $<TARGET_FILE:series-solver>
+  VERBATIM)
+
+set(page ${PROJECT_BINARY_DIR}/series-solver.html)
+set(page_parts ${web_dir}/page.html ${web_dir}/page.css ${web_dir}/page.js ${web_dir}/worker.js)
+add_custom_command(OUTPUT ${page}
+  COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_page.py
+          --module $<TARGET_FILE:series-solver> --output ${page}
+  DEPENDS series-solver ${web_dir}/make_page.py ${page_parts}
+  WORKING_DIRECTORY ${web_dir}
+  VERBATIM)
+add_custom_target(page ALL DEPENDS ${page})
+
+if(NOT BUILD_TESTING)
+  return()
+endif()
+find_program(NODE_PROGRAM NAMES node nodejs)
+if(NOT NODE_PROGRAM)
+  message(WARNING "Node.js not found (Debian: nodejs): the module's tests are left out")
+  return()
+endif()
+# The black-box program test on the module under Node's WASI.
+add_test(NAME program COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/program_test.py
+                              $<TARGET_FILE:series-solver>)
+set_tests_properties(program PROPERTIES TIMEOUT 300 ENVIRONMENT NODE=${NODE_PROGRAM})
+# The page in Debian's chromium, headless (tests/browser: npm install
+# --no-package-lock there first); skipped when playwright-core or the browser is
+# missing, unless SERIES_SOLVER_REQUIRE_BROWSER=1.
+add_test(NAME browser COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/browser/page_test.mjs ${page})
+set_tests_properties(browser PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
