@@ -67,8 +67,9 @@ TEST(AiryOracle, SeriesApproachesAiAndBiOfMinusX) {
       {"Ai(-x)", [](double x) { return airy_ai(-x); }, airy_ai(0.0), -airy_ai_prime(0.0)},
       {"Bi(-x)", [](double x) { return airy_bi(-x); }, airy_bi(0.0), -airy_bi_prime(0.0)},
   };
+  const std::size_t termCounts[] = {10, 16, 25};
   for (const Solution& solution : solutions) {
-    for (const std::size_t n : {10, 16, 25}) {
+    for (const std::size_t n : termCounts) {
       for (const double x : {0.5, 1.0, 2.0}) expectWithinBounds(solution, n, x);
     }
   }
