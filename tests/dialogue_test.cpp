@@ -171,8 +171,7 @@ TEST(Dialogue, AnEndOfInputIsFinal) {
     Input in = makeInput(
         [&](std::span<char> buffer) {
           const std::string& text = reads[std::min(calls++, reads.size() - 1)];
-          text.copy(buffer.data(), buffer.size());
-          return text.size();
+          return text.copy(buffer.data(), buffer.size());
         },
         &out);
     EXPECT_EQ(runDialogue(in, out, err), 0);

@@ -182,8 +182,7 @@ TEST(Input, ASourceReturningZeroIsEndOfInputForGood) {
   Input in = makeInput(
       [&](std::span<char> buffer) {
         const std::string& text = reads[std::min(calls++, reads.size() - 1)];
-        text.copy(buffer.data(), buffer.size());
-        return text.size();
+        return text.copy(buffer.data(), buffer.size());
       },
       nullptr, kCapacity);
   EXPECT_EQ(peekChar(in), 'x');
