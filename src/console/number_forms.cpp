@@ -39,11 +39,7 @@ float roundToFloat(double value) {
 
 // The characters of a real's token, taken one at a time after examining each.
 struct Token {
-  // Zeros until characters are taken, and the last byte is never taken into, so
-  // the text is NUL-terminated for strtod. Characters given back from the end (an
-  // exponent mark without digits, and its sign) stay behind the token's end, where
-  // strtod stops all the same: a mark without digits ends the number.
-  std::array<char, kMaxRealToken + 1> text{};
+  std::array<char, kMaxRealToken + 1> text{};  // zeros, with room for the terminating NUL
   std::size_t length = 0;
 };
 
@@ -110,6 +106,7 @@ std::optional<float> readReal(Input& in) {
     while (takeInto(in, token, isDigit)) anyExponentDigit = true;
     if (!anyExponentDigit) giveBack(in, token, mantissaLength);
   }
+  token.text[token.length] = '\0';  // the text ends with the token, before an exponent mark given back
   // The token is plain decimal, so strtod (in the "C" locale the program keeps)
   // reads it whole, correctly rounded, with overflow to infinity.
   return roundToFloat(std::strtod(token.text.data(), nullptr));
