@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Times the whole program as a process, input piped from a file and output to
-# /dev/null, with hyperfine, beside a trivial C++ program that only reads its
-# input (bench/read_and_exit, from the same build); then reports each run's peak
+# Times the whole program as a process with hyperfine, input piped from a file and
+# output written two ways: to /dev/null, which costs nothing, so that the program's
+# own work shows; and through a pipe to a reader (cat), the cheapest sink a user
+# really has. Beside them, a trivial C++ program that only reads its input
+# (bench/read_and_exit, from the same build) with each sink. Then each run's peak
 # memory with /usr/bin/time.
 # Usage: process_bench.sh path/to/series-solver [hyperfine options...]
 # (without options: --warmup 5 --runs 200)
@@ -16,13 +18,18 @@ inputs=(
   '2147483647 1 0\n\n'        # the largest N, finite: 18 terms written
   '100000000 1e39 -1e39\n\n'  # infinite: 66.7 million terms, 1.5 GB
 )
+sinks=('>/dev/null' '| cat >/dev/null')
+sink_names=('to /dev/null' 'piped to cat')
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-arguments=(--command-name 'read and exit' "'$floor' <'$work/0.in' >/dev/null")
-for i in "${!inputs[@]}"; do
-  printf "${inputs[i]}" >"$work/$i.in"
-  arguments+=(--command-name "${names[i]}" "'$program' <'$work/$i.in' >/dev/null")
+for i in "${!inputs[@]}"; do printf "${inputs[i]}" >"$work/$i.in"; done
+arguments=()
+for s in "${!sinks[@]}"; do
+  arguments+=(--command-name "read and exit, ${sink_names[s]}" "'$floor' <'$work/0.in' ${sinks[s]}")
+  for i in "${!inputs[@]}"; do
+    arguments+=(--command-name "${names[i]}, ${sink_names[s]}" "'$program' <'$work/$i.in' ${sinks[s]}")
+  done
 done
 hyperfine "$@" "${arguments[@]}"
 

@@ -106,7 +106,7 @@ void BM_WriteSeriesLine(benchmark::State& state) {
   MemorySink sink;
   for (auto _ : state) {
     Output out = outputTo(sink);
-    writeSeriesLine(out, coefficients, findFirstNonZero(coefficients));
+    writeSeriesLine(out, coefficients);
     flushOutput(out);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(sink.bytes));
@@ -120,7 +120,7 @@ void BM_CopySameBytes(benchmark::State& state) {
   {
     Output out = outputTo(lineSink);
     const SeriesCoefficients coefficients = coefficientsFor(kLongLine, true);
-    writeSeriesLine(out, coefficients, 0);
+    writeSeriesLine(out, coefficients);
     flushOutput(out);
   }
   const std::size_t total = lineSink.bytes;

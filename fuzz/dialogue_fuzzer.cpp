@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (acceptedTermCount(input) > kMaxTermCount) return 0;
 
   std::string written, diagnostics;
-  series_solver::Input in = series_solver::testing::inputFrom(input);
   series_solver::Output out = series_solver::testing::outputTo(written);
   series_solver::Output err = series_solver::testing::outputTo(diagnostics);
+  series_solver::Input in = series_solver::testing::inputFrom(input, series_solver::testing::kWhole, &out);
   const int status = series_solver::runDialogue(in, out, err);
 
   FUZZ_CHECK(status == 0 || status == 1);

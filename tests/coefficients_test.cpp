@@ -98,13 +98,34 @@ TEST(Coefficients, AllZeroBoundaryValuesGiveNoNonZeroEntry) {
   }
 }
 
-// The slowest chains to settle start from the largest float; whatever the boundary
-// values, the recurrence runs for a bounded number of entries.
-TEST(Coefficients, EveryChainSettlesWithinTheComputedEntries) {
+// The recurrence runs until the entries of the three chains before the next index
+// are zero or infinite, so the computed entries end right after the later of the
+// first zeros of the chains from y(0) and y'(0) (the chain from a2 is zero from the
+// start), or at N. Those first zeros, worked out independently by the recurrence in
+// Python (each quotient rounded to float through struct): a_54 from y(0) = 1 (a_51,
+// the smallest subnormal, its last non-zero entry), a_52 from y'(0) = 1, a_84 from
+// y(0) = +-FLT_MAX and a_85 from y'(0) = +-FLT_MAX, the slowest there are (a chain
+// shrinks no slower from a larger start); a_3 from the smallest subnormal, whose
+// quotient by 6 rounds to -0. Zeros and infinities are settled from the start.
+TEST(Coefficients, ComputedEntriesEndWhereEveryChainHasSettled) {
   constexpr float kMax = std::numeric_limits<float>::max();
-  const SeriesCoefficients coefficients = computeSeriesCoefficients(100000, kMax, -kMax);
-  EXPECT_EQ(coefficients.computedCount, 86u);  // a_83, a_84 and a_85 are the first three zeros
-  EXPECT_LE(coefficients.computedCount, kMaxComputedEntries);
+  const struct {
+    std::size_t n;
+    float y0, dy0;
+    std::size_t computedCount;
+  } cases[] = {
+      {100000, kMax, -kMax, 86},     {2147483647, -kMax, kMax, 86}, {100000, 0.0f, kMax, 86},
+      {100000, 3e38f, 3e38f, 86},    {100000, kMax, 0.0f, 85},      {100000, 1.0f, 0.0f, 55},
+      {100000, 1.0f, 1.0f, 55},      {100000, 0.0f, 1.0f, 53},      {100000, kInfinity, 1.0f, 53},
+      {100000, 0x1p-149f, 0.0f, 4},  {100000, 0.0f, -0.0f, 3},      {100000, kInfinity, -kInfinity, 3},
+      {86, kMax, kMax, 86},          {85, kMax, kMax, 85},          {50, kMax, 1.0f, 50},
+      {3, kMax, kMax, 3},            {2, kMax, kMax, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(computeSeriesCoefficients(c.n, c.y0, c.dy0).computedCount, c.computedCount)
+        << "n=" << c.n << " y0=" << c.y0 << " dy0=" << c.dy0;
+  }
+  EXPECT_EQ(kMaxComputedEntries, 86u);  // the largest of the counts above, and of any
 }
 
 // The value must give, for every entry, the bits that the recurrence run for every
@@ -149,7 +170,7 @@ TEST(Coefficients, ValueIsBitIdenticalToTheRecurrence) {
 TEST(Coefficients, FarEntriesOfTheLongestTableFollowTheRule) {
   constexpr std::size_t kN = 2147483647;
   const SeriesCoefficients coefficients = computeSeriesCoefficients(kN, kInfinity, 1.0f);
-  EXPECT_LE(coefficients.computedCount, kMaxComputedEntries);
+  EXPECT_EQ(coefficients.computedCount, 53u);  // a_52, the first zero of the chain from a1, is the last
   for (const std::size_t k : {kN - 1, kN - 2, kN - 3, kN - 4, kN - 5, kN - 6, std::size_t{1000000002}}) {
     SCOPED_TRACE(k);
     const std::size_t steps = k / 3;  // steps from the first entry of k's chain

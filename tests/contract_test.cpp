@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/io.h"
-#include "console/series_line.h"
 #include "series/coefficients.h"
-#include "test_support.h"
 
 namespace series_solver {
 namespace {
@@ -30,13 +28,6 @@ TEST(ContractDeathTest, CoefficientsOfAtLeastTwoTermsReadWithinTheirSize) {
   EXPECT_DEATH(computeSeriesCoefficients(1, 1.0f, 0.0f), "");
   const SeriesCoefficients coefficients = computeSeriesCoefficients(10, 1.0f, 0.0f);
   EXPECT_DEATH(coefficientAt(coefficients, 10), "");
-}
-
-TEST(ContractDeathTest, SeriesLineStartsAtTheFirstNonZeroTerm) {
-  std::string written;
-  Output out = testing::outputTo(written);
-  const SeriesCoefficients coefficients = computeSeriesCoefficients(10, 0.0f, 1.0f);
-  EXPECT_DEATH(writeSeriesLine(out, coefficients, 0), "");
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <string>
@@ -61,13 +62,13 @@ struct Session {
   std::string unread;  // what the dialogue left of its input
 };
 
+// The streams made as the program makes them, the input tied to the output.
 Session run(const std::string& input, std::size_t chunk = kWhole) {
   Session result;
-  Input in = inputFrom(input, chunk);
   Output out = outputTo(result.out);
   Output err = outputTo(result.err);
+  Input in = inputFrom(input, chunk, &out);
   result.status = runDialogue(in, out, err);
-  in.tie = nullptr;
   result.unread = unreadRest(in);
   return result;
 }
@@ -105,8 +106,9 @@ TEST(Dialogue, SeriesLines) {
   }
 }
 
-// Past a block of 64 zeros the writer still finds every non-zero entry: here the
-// chains from a0 and a1 carry infinities to the end of a long table.
+// Infinities carried by the chains from a0 and a1 to the end of the table, past
+// the computed entries: term by term to N = 200, and at N = 3500 also the first
+// block of 3000 indices that the series line writes from the settled terms.
 TEST(Dialogue, SeriesLineOfALongInfiniteTable) {
   for (const int n : {200, 3500}) {
     const Session r = run(std::to_string(n) + " -1e39 1e40\n\n");
@@ -154,6 +156,30 @@ TEST(Dialogue, PausesTakeOneCharacterEach) {
   }
 }
 
+// Once the input has ended nothing more is asked of it: a terminal would answer
+// by waiting for the user again. Here the source would serve more after its end;
+// the pauses return at once all the same, and a number right at the end of input
+// still counts.
+TEST(Dialogue, AnEndOfInputIsFinal) {
+  for (const std::string input : {"10 1 0", "10 1 0\n"}) {
+    SCOPED_TRACE(input);
+    const std::vector<std::string> reads = {input, "", "\n\n"};
+    std::size_t calls = 0;
+    std::string written, diagnostics;
+    Output out = outputTo(written);
+    Output err = outputTo(diagnostics);
+    Input in = makeInput(
+        [&](std::span<char> buffer) {
+          const std::string& text = reads[std::min(calls++, reads.size() - 1)];
+          return text.copy(buffer.data(), buffer.size());
+        },
+        &out);
+    EXPECT_EQ(runDialogue(in, out, err), 0);
+    EXPECT_EQ(written, transcript(0, kWorkedLine));
+    EXPECT_EQ(calls, 2u);  // the input, then its end
+  }
+}
+
 // Whenever the dialogue asks its input for more bytes, everything it wrote is
 // already out, ending with the prompt it waits at.
 TEST(Dialogue, EveryPromptIsOutBeforeTheProgramWaits) {
@@ -161,14 +187,16 @@ TEST(Dialogue, EveryPromptIsOutBeforeTheProgramWaits) {
   std::vector<std::string> seenAtEachRead;
   const std::string input = "10\n1\n0\n\n";
   std::size_t offset = 0;
-  Input in = makeInput([&](std::span<char> buffer) -> std::size_t {
-    seenAtEachRead.push_back(written);
-    if (offset == input.size()) return 0;
-    buffer[0] = input[offset++];
-    return 1;
-  });
   Output out = outputTo(written);
   Output err = outputTo(written);
+  Input in = makeInput(
+      [&](std::span<char> buffer) -> std::size_t {
+        seenAtEachRead.push_back(written);
+        if (offset == input.size()) return 0;
+        buffer[0] = input[offset++];
+        return 1;
+      },
+      &out);
   ASSERT_EQ(runDialogue(in, out, err), 0);
   const std::string pause = "Press enter to continue";
   const auto waitsAt = [&](const std::string& prompt) {
@@ -202,7 +230,7 @@ TEST(Dialogue, UnreadableValueEndsTheRun) {
       {"10\n", "y(0)=\n", "series-solver: no number for y(0)\n"},
       {"10 x 1", "y(0)=\n", "series-solver: no number for y(0)\n"},
       {"10 -. 1", "y(0)=\n", "series-solver: no number for y(0)\n"},
-      {"10 1", "y'(0)=\n", "series-solver: no number for y'(0)\n"},  // the end mark after 1
+      {"10 1", "y'(0)=\n", "series-solver: no number for y'(0)\n"},  // input ended right after 1
       {"10 1 e", "y'(0)=\n", "series-solver: no number for y'(0)\n"},
   };
   for (const auto& c : cases) {
@@ -227,26 +255,29 @@ Output failingOutput(std::string& text, std::size_t accepted) {
 TEST(Dialogue, FailedWriteIsReportedWithStatusOne) {
   for (const std::size_t accepted : {std::size_t{0}, std::size_t{100}, std::size_t{250}}) {
     std::string written, diagnostics;
-    Input in = inputFrom("10 1 0\n\n");
     Output out = failingOutput(written, accepted);
     Output err = outputTo(diagnostics);
+    Input in = inputFrom("10 1 0\n\n", kWhole, &out);
     EXPECT_EQ(runDialogue(in, out, err), 1) << accepted;
     EXPECT_EQ(diagnostics, "series-solver: cannot write to standard output: No space left on device\n");
     EXPECT_LE(written.size(), accepted);
   }
 }
 
-// The second pause's prompt is the last thing written; a failure to write it only
-// shows at the final flush.
-TEST(Dialogue, FailedFinalFlushIsReported) {
-  std::string written, diagnostics;
+// The second pause's prompt is the last thing written. Its write fails as the pause
+// is about to wait for input, or, when input has already ended and the pause does
+// not wait, only at the final flush; either way the failure is reported.
+TEST(Dialogue, FailedWriteOfTheLastPromptIsReported) {
   const std::string complete = transcript(0, "3x^0+(4)x^1");
-  Input in = inputFrom("2 3 4 ");
-  Output out = failingOutput(written, complete.size() - 1);
-  Output err = outputTo(diagnostics);
-  EXPECT_EQ(runDialogue(in, out, err), 1);
-  EXPECT_EQ(written, complete.substr(0, complete.rfind('\n') + 1));
-  EXPECT_FALSE(diagnostics.empty());
+  for (const char* input : {"2 3 4 ", "2 3 4"}) {
+    std::string written, diagnostics;
+    Output out = failingOutput(written, complete.size() - 1);
+    Output err = outputTo(diagnostics);
+    Input in = inputFrom(input, kWhole, &out);
+    EXPECT_EQ(runDialogue(in, out, err), 1) << input;
+    EXPECT_EQ(written, complete.substr(0, complete.rfind('\n') + 1)) << input;
+    EXPECT_EQ(diagnostics, "series-solver: cannot write to standard output: No space left on device\n") << input;
+  }
 }
 
 }  // namespace

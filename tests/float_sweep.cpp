@@ -84,11 +84,14 @@ SweepResult sweepReadReal(std::uint64_t stride, unsigned threads) {
       return size;
     });
     length = static_cast<std::size_t>(std::snprintf(text, sizeof text, "%.9g ", static_cast<double>(value)));
+    // The input as new: nothing buffered or given back, and the source not ended
+    // (which would fail every later read of this thread).
     in.next = in.end = 0;
     in.givenBack.clear();
-    in.failedMark = in.endMark = false;
+    in.sourceEnded = false;
     const std::optional<float> read = readReal(in);
-    if (read && std::bit_cast<std::uint32_t>(*read) == bits) return std::string();
+    // The whole text up to the space is the token.
+    if (read && std::bit_cast<std::uint32_t>(*read) == bits && peekChar(in) == ' ') return std::string();
     return describe(bits, read ? formatReal(*read) : "failure", text);
   });
 }

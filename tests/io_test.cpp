@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -148,12 +149,12 @@ TEST(Output, AfterAFailedWriteOnlyLineEndsReachTheSink) {
 // to the sink first when the room asked for is not left.
 TEST(Output, ReserveGivesRoomAtTheEndOrFlushesFirst) {
   checkOutputCases({
-      {"room exactly at the end", {write("ab"), reserve(2, "cd")}, {}, {}},
-      {"room exactly at the end", {write("ab"), reserve(2, "cd"), flush()}, {}, {"abcd"}},
+      {"room exactly at the end: nothing handed yet", {write("ab"), reserve(2, "cd")}, {}, {}},
+      {"room exactly at the end, then a flush", {write("ab"), reserve(2, "cd"), flush()}, {}, {"abcd"}},
       {"less written than reserved", {write("a"), reserve(3, "b"), write("cd"), flush()}, {}, {"abcd"}},
       {"the whole buffer", {reserve(4, "abcd"), flush()}, {}, {"abcd"}},
       {"not enough room: flushed at once", {write("abc"), reserve(2, "de")}, {}, {"abc"}},
-      {"not enough room", {write("abc"), reserve(2, "de"), lineEnd()}, {}, {"abc", "de\n"}},
+      {"not enough room, then a line end", {write("abc"), reserve(2, "de"), lineEnd()}, {}, {"abc", "de\n"}},
       {"a full buffer", {write("abcd"), reserve(1, "e"), flush()}, {}, {"abcd", "e"}},
   });
 }
@@ -172,15 +173,18 @@ TEST(Input, GivenBackCharactersComeFirstTheLastOnTop) {
   EXPECT_EQ(unreadRest(in), "\xff" "bcd\xff");
 }
 
-TEST(Input, ASourceReturningZeroIsEndOfInput) {
-  int reads = 0;
+// End of input, once the source has reported it, stays: a terminal would answer
+// another read by waiting for the user again, so the source is not asked again
+// (this one would serve more). Characters given back still come first.
+TEST(Input, ASourceReturningZeroIsEndOfInputForGood) {
+  const std::vector<std::string> reads = {"x", "", "y"};
+  std::size_t calls = 0;
   Input in = makeInput(
-      [&reads](std::span<char> buffer) -> std::size_t {
-        if (++reads > 1) return 0;
-        buffer[0] = 'x';
-        return 1;
+      [&](std::span<char> buffer) {
+        const std::string& text = reads[std::min(calls++, reads.size() - 1)];
+        return text.copy(buffer.data(), buffer.size());
       },
-      kCapacity);
+      nullptr, kCapacity);
   EXPECT_EQ(peekChar(in), 'x');
   takeChar(in);
   EXPECT_EQ(peekChar(in), kEndOfInput);
@@ -190,6 +194,35 @@ TEST(Input, ASourceReturningZeroIsEndOfInput) {
   EXPECT_EQ(peekChar(in), 'x');
   takeChar(in);
   EXPECT_EQ(peekChar(in), kEndOfInput);
+  EXPECT_EQ(calls, 2u);  // "x", then the end; never again
+}
+
+// The tied output goes out whenever the input is about to ask its source for
+// more, so a prompt is visible while the program waits for its answer.
+TEST(Input, FlushesTheTiedOutputBeforeAskingTheSource) {
+  std::string written;
+  Output out = testing::outputTo(written);
+  std::vector<std::string> writtenAtEachCall;
+  const std::string text = "ab";
+  std::size_t offset = 0;
+  Input in = makeInput(
+      [&](std::span<char> buffer) -> std::size_t {
+        writtenAtEachCall.push_back(written);
+        if (offset == text.size()) return 0;
+        buffer[0] = text[offset++];
+        return 1;
+      },
+      &out, kCapacity);
+  writeText(out, "1");
+  EXPECT_EQ(peekChar(in), 'a');
+  writeText(out, "2");
+  EXPECT_EQ(peekChar(in), 'a');
+  takeChar(in);
+  EXPECT_EQ(peekChar(in), 'b');
+  takeChar(in);
+  writeText(out, "3");
+  EXPECT_EQ(peekChar(in), kEndOfInput);
+  EXPECT_EQ(writtenAtEachCall, (std::vector<std::string>{"1", "12", "123"}));
 }
 
 }  // namespace

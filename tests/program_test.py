@@ -122,7 +122,9 @@ def real_text(value):
 
 
 # Past this index every chain of coefficients (k = 0, 1, 2 mod 3) has died out to
-# zero (finite ones do so by index 51) or overflowed to infinity.
+# zero or overflowed to infinity. A finite chain is zero by index 85 at the latest
+# (from the largest float: y(0) = y'(0) = 3e38 writes terms up to x^82; from 1, up
+# to x^51).
 SETTLED_BY = 100
 
 

@@ -49,16 +49,18 @@ std::string seriesLine(std::size_t n, float y0, float dy0, std::size_t capacity)
         return 0;
       },
       capacity);
-  writeSeriesLine(out, coefficients, findFirstNonZero(coefficients));
+  writeSeriesLine(out, coefficients);
   flushOutput(out);
   return written;
 }
 
 // Lines far longer than the output buffer, through a buffer of the program's size
-// and through one barely wider than a term: term by term before and after the
-// settled stretch, in blocks of 1000 indices within it, the leading index digits
-// growing from none to four (past index 10^6), and table ends on both sides of a
-// block edge.
+// and through one barely wider than a term: term by term up to the first multiple
+// of 3000 past the computed entries and after the last whole block, in blocks of
+// 3000 indices between, the leading index digits (the index without its last
+// three) growing from one to four (past index 10^6), a block whose leading digits
+// grow longer within it (at 9000 .. 11999, written term by term), and table ends on
+// both sides of a block edge.
 TEST(SeriesLine, MatchesThePlainWriter) {
   const struct {
     std::size_t n;
@@ -88,7 +90,7 @@ TEST(SeriesLine, StopsWhenTheDestinationFails) {
     offered += bytes.size();
     return offered > 1000000 ? EPIPE : 0;
   });
-  writeSeriesLine(out, coefficients, 0);
+  writeSeriesLine(out, coefficients);
   EXPECT_EQ(out.error, EPIPE);
   EXPECT_LE(offered, 1000000u + (std::size_t{1} << 16));
 }

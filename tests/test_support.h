@@ -1,6 +1,7 @@
 // Small helpers shared by the unit tests.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -19,14 +20,16 @@ inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 inline constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
 
 // Input that serves `text`, at most `chunk` bytes per read (1 exercises every
-// refill boundary).
-inline Input inputFrom(std::string text, std::size_t chunk = kWhole) {
-  return makeInput([text = std::move(text), chunk, offset = std::size_t{0}](std::span<char> buffer) mutable {
-    const std::size_t size = std::min({chunk, buffer.size(), text.size() - offset});
-    std::memcpy(buffer.data(), text.data() + offset, size);
-    offset += size;
-    return size;
-  });
+// refill boundary), tied to `tie` when given.
+inline Input inputFrom(std::string text, std::size_t chunk = kWhole, Output* tie = nullptr) {
+  return makeInput(
+      [text = std::move(text), chunk, offset = std::size_t{0}](std::span<char> buffer) mutable {
+        const std::size_t size = std::min({chunk, buffer.size(), text.size() - offset});
+        std::memcpy(buffer.data(), text.data() + offset, size);
+        offset += size;
+        return size;
+      },
+      tie);
 }
 
 // Takes everything the input still holds, given-back characters first.

@@ -41,18 +41,17 @@ int giveUp(Output& out, Output& err, std::string_view message) {
 }
 
 // Writes a line end and "Press enter to continue", then takes one character of
-// input, whatever it is; returns at once at end of input or when a mark is set.
+// input, whatever it is; returns at once once input has ended.
 void pauseForEnter(Input& in, Output& out) {
   writeLineEnd(out);
   writeText(out, "Press enter to continue");
-  // peekChar flushes the output before it blocks, so the prompt is visible then.
-  if (!anyMarkSet(in) && peekChar(in) != kEndOfInput) takeChar(in);
+  // The input flushes its tied output before it waits, so the prompt is visible then.
+  if (peekChar(in) != kEndOfInput) takeChar(in);
 }
 
 }  // namespace
 
 int runDialogue(Input& in, Output& out, Output& err) {
-  in.tie = &out;
   writeLine(out, "This program solves the differential equation y''=-xy");
   writeLine(out, "using the method of undetermined coefficients.");
   writeLineEnd(out);
@@ -84,12 +83,11 @@ int runDialogue(Input& in, Output& out, Output& err) {
   if (!dy0) return giveUp(out, err, "no number for y'(0)");
 
   const SeriesCoefficients coefficients = computeSeriesCoefficients(static_cast<std::size_t>(termCount), *y0, *dy0);
-  const std::size_t z = findFirstNonZero(coefficients);
 
   pauseForEnter(in, out);
   writeLineEnd(out);
   writeLineEnd(out);
-  writeSeriesLine(out, coefficients, z);
+  writeSeriesLine(out, coefficients);
   pauseForEnter(in, out);
   return finish(out, err, 0);
 }

@@ -47,9 +47,10 @@ void writeLineEnd(Output& out) {
   flushOutput(out);
 }
 
-Input makeInput(ReadFunction source, std::size_t capacity) {
+Input makeInput(ReadFunction source, Output* tie, std::size_t capacity) {
   Input in;
   in.source = std::move(source);
+  in.tie = tie;
   in.buffer.resize(capacity);
   return in;
 }

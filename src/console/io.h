@@ -1,10 +1,9 @@
 // Buffered console input and output that a test can supply.
 //
 // Input reads from a function (the process's standard input, or a string in a
-// test), keeps its own stack of characters given back, so that a failed read can
-// return every character it took, and holds the two marks that stop all later
-// reads. Output collects bytes in a buffer and hands them to a function in large
-// blocks; a line end flushes.
+// test) and keeps its own stack of characters given back, so that a failed read can
+// return every character it took. Output collects bytes in a buffer and hands them
+// to a function in large blocks; a line end flushes.
 #pragma once
 
 #include <cassert>
@@ -64,7 +63,7 @@ inline constexpr int kEndOfInput = -1;
 
 struct Input {
   ReadFunction source;
-  Output* tie = nullptr;  // flushed before the input blocks for more bytes
+  Output* tie = nullptr;  // flushed before the source is asked for more bytes
   std::vector<char> buffer;
   std::size_t next = 0;  // buffer[next, end) is read but not yet taken
   std::size_t end = 0;
@@ -72,13 +71,12 @@ struct Input {
   // waiting for the user again, so the end, once seen, stays seen.
   bool sourceEnded = false;
   std::vector<char> givenBack;  // characters returned by unreadChar, the last on top
-  // The marks: once either is set, every read fails at once and every pause
-  // returns at once; nothing clears them.
-  bool failedMark = false;
-  bool endMark = false;
 };
 
-Input makeInput(ReadFunction source, std::size_t capacity = std::size_t{1} << 16);
+// Input from `source`; when `tie` is given, that output is flushed whenever the
+// input is about to wait for the source, so that a prompt is out while the user
+// types the answer.
+Input makeInput(ReadFunction source, Output* tie = nullptr, std::size_t capacity = std::size_t{1} << 16);
 
 // The next character (0..255) without taking it, or kEndOfInput. Blocks, after
 // flushing the tied output, when nothing is waiting.
@@ -87,7 +85,5 @@ int peekChar(Input& in);
 void takeChar(Input& in);
 // Returns a taken character to the input; the next peekChar sees it.
 void unreadChar(Input& in, char c);
-
-inline bool anyMarkSet(const Input& in) { return in.failedMark || in.endMark; }
 
 }  // namespace series_solver

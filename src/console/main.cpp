@@ -78,8 +78,10 @@ int main() {
   // to die by a signal.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  Input in = series_solver::makeInput([](std::span<char> buffer) { return readInput(0, buffer); });
   Output out = series_solver::makeOutput([](std::span<const char> bytes) { return writeAll(1, bytes); });
   Output err = series_solver::makeOutput([](std::span<const char> bytes) { return writeAll(2, bytes); }, 256);
+  // Standard input tied to standard output: what is pending goes out before the
+  // program waits for input.
+  Input in = series_solver::makeInput([](std::span<char> buffer) { return readInput(0, buffer); }, &out);
   return series_solver::runDialogue(in, out, err);
 }

@@ -20,20 +20,9 @@ bool isSign(int c) { return c == '+' || c == '-'; }
 bool isPoint(int c) { return c == '.'; }
 bool isExponentMark(int c) { return c == 'e' || c == 'E'; }
 
-// Flushes the tied output before a read, or says the read fails at once.
-bool beginRead(Input& in) {
-  if (anyMarkSet(in)) return false;
-  if (in.tie != nullptr) flushOutput(*in.tie);
-  return true;
-}
-
-// Skips white space; false when input ends first, which sets both marks.
-bool skipWhiteSpace(Input& in) {
-  int c;
-  while (isWhiteSpace(c = peekChar(in))) takeChar(in);
-  if (c != kEndOfInput) return true;
-  in.failedMark = in.endMark = true;
-  return false;
+// Takes white space up to the next other character or the end of input.
+void skipWhiteSpace(Input& in) {
+  while (isWhiteSpace(peekChar(in))) takeChar(in);
 }
 
 // Rounds a double to the nearest float, ties to even, with overflow to infinity
@@ -50,20 +39,16 @@ float roundToFloat(double value) {
 
 // The characters of a real's token, taken one at a time after examining each.
 struct Token {
-  std::array<char, kMaxRealToken + 1> text;  // room for the terminating NUL
+  std::array<char, kMaxRealToken + 1> text{};  // zeros, with room for the terminating NUL
   std::size_t length = 0;
-  bool inputEnded = false;  // peeking for the next character found end of input
 };
 
-// Takes the next character when the token has room and `accepts` it.
+// Takes the next character when the token has room and `accepts` it (end of input
+// is accepted by none).
 template <typename Predicate>
 bool takeInto(Input& in, Token& token, Predicate accepts) {
   if (token.length == kMaxRealToken) return false;
   const int c = peekChar(in);
-  if (c == kEndOfInput) {
-    token.inputEnded = true;
-    return false;
-  }
   if (!accepts(c)) return false;
   token.text[token.length++] = static_cast<char>(c);
   takeChar(in);
@@ -78,11 +63,11 @@ void giveBack(Input& in, Token& token, std::size_t length) {
 }  // namespace
 
 std::optional<std::int32_t> readTermCount(Input& in) {
-  if (!beginRead(in) || !skipWhiteSpace(in)) return std::nullopt;
+  skipWhiteSpace(in);
   const int sign = peekChar(in);
   if (isSign(sign)) {
     takeChar(in);
-    if (!skipWhiteSpace(in)) return std::nullopt;
+    skipWhiteSpace(in);
   }
   std::uint64_t value = 0;
   bool anyDigit = false;
@@ -90,16 +75,13 @@ std::optional<std::int32_t> readTermCount(Input& in) {
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
     anyDigit = true;
   }
-  if (!anyDigit) {
-    in.failedMark = true;
-    return std::nullopt;
-  }
+  if (!anyDigit) return std::nullopt;
   if (sign == '-') value = 0 - value;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
 std::optional<float> readReal(Input& in) {
-  if (!beginRead(in) || !skipWhiteSpace(in)) return std::nullopt;
+  skipWhiteSpace(in);
   Token token;
   takeInto(in, token, isSign);
   bool anyDigit = false;
@@ -115,8 +97,6 @@ std::optional<float> readReal(Input& in) {
   }
   if (!anyDigit) {
     giveBack(in, token, 0);
-    in.failedMark = true;
-    in.endMark = token.inputEnded;
     return std::nullopt;
   }
   const std::size_t mantissaLength = token.length;
@@ -126,8 +106,7 @@ std::optional<float> readReal(Input& in) {
     while (takeInto(in, token, isDigit)) anyExponentDigit = true;
     if (!anyExponentDigit) giveBack(in, token, mantissaLength);
   }
-  in.endMark = token.inputEnded;
-  token.text[token.length] = '\0';
+  token.text[token.length] = '\0';  // the text ends with the token, before an exponent mark given back
   // The token is plain decimal, so strtod (in the "C" locale the program keeps)
   // reads it whole, correctly rounded, with overflow to infinity.
   return roundToFloat(std::strtod(token.text.data(), nullptr));

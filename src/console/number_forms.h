@@ -18,10 +18,8 @@ bool isWhiteSpace(int c);
 // (white space may follow it), then decimal digits, accumulating modulo 2^64; the
 // result is the value, negated for "-", reduced to its low 32 bits as two's
 // complement (so 4294967298 reads as 2 and 2147483648 as -2147483648). The first
-// character that is not a digit stays unread. Fails when a mark is already set,
-// when input ends before a digit (setting both marks), or when no digit comes
-// (setting the failed mark). Input ending right after the digits sets no mark.
-// Flushes the tied output first unless a mark is set.
+// character that is not a digit stays unread. Fails when no digit comes, end of
+// input included; what was skipped and the sign stay taken.
 std::optional<std::int32_t> readTermCount(Input& in);
 
 // The longest token readReal takes; the character after it stays unread.
@@ -33,11 +31,9 @@ inline constexpr std::size_t kMaxRealToken = 349;
 // without digits goes back to the input, sign and all. The token's decimal value is
 // rounded to double and that double to float (each to nearest, ties to even): too
 // large gives an infinity, too small a subnormal or a zero, keeping the sign.
-// Without a mantissa digit every character taken goes back and the read fails with
-// the failed mark (and the end mark when input ended inside the token). Input
-// ending before the token sets both marks; right after a token, the end mark, the
-// value still being delivered. Fails at once when a mark is set; otherwise flushes
-// the tied output first.
+// Without a mantissa digit (end of input included) the read fails and every
+// character of the token goes back, so the input is as it was after the white
+// space. Input ending right after a token still delivers its value.
 std::optional<float> readReal(Input& in);
 
 // Widest text formatReal writes ("-1.17549e-38" and the like are 12 characters).

@@ -128,7 +128,9 @@ void buildBlock(TermBlock& block, const SettledTerms& settled, std::size_t base,
 }
 
 // Copies `Length` digits to each offset; a copy of fixed size is a single store,
-// where one of variable size is a call.
+// where one of variable size is a call. (A plain memcpy of the lead's length made
+// the writer three times slower into memory, and the whole program about a third
+// slower writing a long line through a pipe to a reader.)
 template <std::size_t Length>
 void patchLeadsOf(std::vector<char>& text, std::span<const std::uint32_t> offsets, const char* lead) {
   for (const std::uint32_t offset : offsets) std::memcpy(text.data() + offset, lead, Length);
@@ -167,9 +169,9 @@ bool writeBlock(Output& out, TermBlock& block, const SettledTerms& settled, std:
 
 }  // namespace
 
-void writeSeriesLine(Output& out, const SeriesCoefficients& coefficients, std::size_t z) {
-  assert(z == findFirstNonZero(coefficients));
-  if (z >= coefficients.size) {
+void writeSeriesLine(Output& out, const SeriesCoefficients& coefficients) {
+  const std::size_t z = findFirstNonZero(coefficients);
+  if (z == coefficients.size) {
     writeText(out, "0x^0");
     return;
   }

@@ -25,10 +25,12 @@ namespace series_solver {
 // infinite, and the quotient of a zero or an infinity does not depend on it.
 float nextCoefficient(float previous, std::size_t k);
 
-// The most entries the recurrence runs for before all three chains have settled:
-// the slowest to die out start from the largest float, FLT_MAX, whose chains reach
-// zero by a_85.
-inline constexpr std::size_t kMaxComputedEntries = 96;
+// The most entries the recurrence computes: it stops once the three entries before
+// the next are zero or non-finite. A chain's entries shrink no slower when it
+// starts from a larger magnitude, so the slowest start from the largest float,
+// FLT_MAX: a_84 and a_85 are the first zeros of the chains from y(0) and y'(0), and
+// the entries a_0 .. a_85 are computed.
+inline constexpr std::size_t kMaxComputedEntries = 86;
 
 // Past the computed entries the coefficients repeat with this period:
 // a_k = -a_{k-3} = a_{k-6}.
