@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -61,6 +62,26 @@ TEST(CoefficientsByRecurrence, FillsEveryEntryOfShortTables) {
 
 TEST(Coefficients, TwoTermsAreTheBoundaryValues) {
   expectSameBits(entriesOf(computeSeriesCoefficients(2, 3.0f, -0.0f)), std::vector<float>{3.0f, -0.0f});
+}
+
+// The boundary values come back bit for bit, signalling NaNs (quiet bit 0x00400000
+// clear) with their signs and payloads too, in short and long tables alike.
+TEST(Coefficients, BoundaryValuesKeepTheirBits) {
+  constexpr std::uint32_t kBits[] = {0x7fa00000u, 0xff800001u, 0x7fbfffffu, 0xffc00123u, 0x80000000u, 0x00000001u};
+  for (const std::uint32_t y0Bits : kBits) {
+    for (const std::uint32_t dy0Bits : kBits) {
+      // Copied as bytes: a float that a function returns by value may lose them.
+      float y0;
+      float dy0;
+      std::memcpy(&y0, &y0Bits, sizeof y0);
+      std::memcpy(&dy0, &dy0Bits, sizeof dy0);
+      for (const std::size_t n : {2u, 3u, 1000u}) {
+        const SeriesCoefficients coefficients = computeSeriesCoefficients(n, y0, dy0);
+        EXPECT_EQ(bitsOf(coefficientAt(coefficients, 0)), y0Bits) << std::hex << "n=" << n << " y0 bits 0x" << y0Bits;
+        EXPECT_EQ(bitsOf(coefficientAt(coefficients, 1)), dy0Bits) << std::hex << "n=" << n << " y'0 bits 0x" << dy0Bits;
+      }
+    }
+  }
 }
 
 TEST(Coefficients, ThreeTermsAddPositiveZero) {

@@ -51,17 +51,21 @@ SeriesCoefficients computeSeriesCoefficients(std::size_t termCount, float y0, fl
     ++k;
   }
   coefficients.computedCount = k;
+  if (k < termCount) {
+    // a_k = -a_{k-3} from here on: the last three computed entries negated, then as
+    // they are.
+    for (std::size_t i = 0; i < 3; ++i) {
+      coefficients.settled[i] = -a[k - 3 + i];
+      coefficients.settled[i + 3] = a[k - 3 + i];
+    }
+  }
   return coefficients;
 }
 
-float coefficientAt(const SeriesCoefficients& coefficients, std::size_t k) {
+const float& coefficientAt(const SeriesCoefficients& coefficients, std::size_t k) {
   assert(k < coefficients.size);
   if (k < coefficients.computedCount) return coefficients.computed[k];
-  // k lies `steps` whole chain steps past one of the last three computed entries.
-  const std::size_t first = coefficients.computedCount - 3;
-  const std::size_t steps = (k - first) / 3;
-  const float settled = coefficients.computed[first + (k - first) % 3];
-  return steps % 2 == 0 ? settled : -settled;
+  return coefficients.settled[(k - coefficients.computedCount) % kSettledPeriod];
 }
 
 std::size_t findNextNonZero(const SeriesCoefficients& coefficients, std::size_t from) {

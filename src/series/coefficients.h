@@ -44,15 +44,21 @@ struct SeriesCoefficients {
   // are then zeros, infinities or NaNs that the recurrence only negates).
   std::size_t computedCount = 0;
   std::array<float, kMaxComputedEntries> computed{};
+  // When computedCount < size: the six entries from computedCount on, which then
+  // repeat, a_k = settled[(k - computedCount) % 6]. So every entry is a stored float.
+  std::array<float, kSettledPeriod> settled{};
 };
 
 // The coefficients of `termCount` terms (>= 2, < 2^32) for a_0 = y(0) and
-// a_1 = y'(0). Every entry is bit for bit what running nextCoefficient for every k
-// gives; the work and the result's size do not depend on termCount.
+// a_1 = y'(0). Every entry, as coefficientAt gives it, is bit for bit what running
+// nextCoefficient for every k gives; the work and the result's size do not depend
+// on termCount.
 SeriesCoefficients computeSeriesCoefficients(std::size_t termCount, float y0, float dy0);
 
-// a_k, for k < coefficients.size.
-float coefficientAt(const SeriesCoefficients& coefficients, std::size_t k);
+// a_k, for k < coefficients.size: the stored entry itself, so that the caller gets
+// its bits. (A float returned by value passes, on 32-bit x86, through the x87
+// register stack, and loading a signalling NaN there makes it quiet.)
+const float& coefficientAt(const SeriesCoefficients& coefficients, std::size_t k);
 
 // The first index k >= from whose entry does not compare equal to zero (+0 and -0
 // do, a NaN does not), or coefficients.size when there is none. Constant time past
