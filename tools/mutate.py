@@ -134,11 +134,11 @@ class Source:
                 if stack:
                     j = stack.pop()
                     self.match[i], self.match[j] = j, i
-        self.angles = self._template_angles()
+        self.closer = self._template_angles()  # a template's < -> its > (or >>)
+        self.angles = set(self.closer) | set(self.closer.values())
 
-    def _template_angles(self) -> set[int]:
-        """Indices of the < and > (or >>) tokens that bracket template arguments."""
-        angles, toks = set(), self.tokens
+    def _template_angles(self) -> dict[int, int]:
+        angles, toks = {}, self.tokens
         stops = {";", "{", "}", "&&", "||", "?", "=", "==", "!=", "<=", ">=", "+=", "-=", "*=", "/=", "return"}
         after = {"(", "{", "::", ">", ">>", ",", ")", ";", "&", "&&", "*", "[", "]", "...", "=", ":"}
         for i, t in enumerate(toks):
@@ -159,7 +159,7 @@ class Source:
                     break
                 j += 1
             if depth == 0 and (j + 1 >= len(toks) or toks[j + 1].kind == "ident" or toks[j + 1].text in after):
-                angles.update((i, j))
+                angles[i] = j
         return angles
 
     def add(self, start: int, end: int, replacement: str, operator: str) -> None:
@@ -271,16 +271,8 @@ class Source:
             t = self.tokens[j]
             if t.text in ("=", "(", "{", "[", ";") and j not in self.angles:
                 break
-            if j in self.angles and t.text == "<":
-                depth, j = 1, j + 1  # skipped to the matching closer
-                while j < end and depth > 0:
-                    if j in self.angles:
-                        depth += 1 if self.tokens[j].text == "<" else -len(self.tokens[j].text)
-                    j += 1
-                kinds.append("ident")
-                continue
-            kinds.append("ident" if t.kind == "ident" else t.text)
-            j += 1
+            kinds.append("ident" if t.kind == "ident" or j in self.closer else t.text)  # <...> as a name
+            j = self.closer.get(j, j) + 1  # template arguments skipped
         return any(a == b == "ident" for a, b in zip(kinds, kinds[1:])) or any(
             a == c == "ident" and b in ("*", "&", "&&") for a, b, c in zip(kinds, kinds[1:], kinds[2:]))
 
@@ -375,9 +367,8 @@ def compiled_lines(root: Path, rel: str) -> set[int] | None:
     kept, current, number = set(), "", 0
     for text in result.stdout.splitlines():
         if marker := re.match(r'# (\d+) "(.*)"', text):
-            number, current = int(marker.group(1)), marker.group(2)
-            continue
-        if current == str(root / rel) and text.strip():
+            number, current = int(marker.group(1)) - 1, marker.group(2)
+        elif current == str(root / rel) and text.strip():
             kept.add(number)
         number += 1
     return kept
