@@ -22,7 +22,6 @@ Examples: --list; --sample 20 --seed 1 --jobs 2; --files 'src/console/io.*'; --i
 """
 
 import argparse
-import bisect
 import collections
 import concurrent.futures
 import dataclasses
@@ -122,7 +121,6 @@ class Source:
         self.tokens, comments = tokenize(text)
         ends = [(0, 0)] + comments + [(len(text), len(text))]  # the code, each comment blanked out
         self.code = "".join(text[a[1]:b[0]] + " " * (b[1] - b[0]) for a, b in zip(ends, ends[1:]))
-        self.line_starts = [0] + [m.end() for m in re.finditer("\n", text)]
         self.match, stack = {}, []  # a bracket's index <-> its partner's
         for i, t in enumerate(self.tokens):
             if t.kind == "punct" and t.text in "([{":
@@ -168,8 +166,7 @@ class Source:
     def is_binary(self, i: int) -> bool:
         """A binary operator as this code base writes one: space on both sides and an operand before it."""
         t, prev = self.tokens[i], self.tokens[i - 1]
-        if i == 0 or t.start == 0 or t.end >= len(self.text) or not self.text[t.start - 1].isspace() or \
-                not self.text[t.end].isspace():
+        if i == 0 or not self.text[t.start - 1:t.start].isspace() or not self.text[t.end:t.end + 1].isspace():
             return False
         if prev.kind == "ident":
             return prev.text not in KEYWORDS or prev.text in {"this", "true", "false", "nullptr"}
@@ -208,38 +205,35 @@ class Source:
 
     def _statements(self) -> None:
         """Walks the statements: deletions, negated conditions, replaced returns."""
-        toks, depths, braces = self.tokens, [0], []  # parentheses open per open brace; the braces open
+        # Per open brace (the outermost: none), its token's index and the parentheses open within it.
+        toks, blocks = self.tokens, [[None, 0]]
         control_parens = set()  # closing ) of if/while/for/switch headers
         expect_stmt, controlled = True, False
-        for i, t in enumerate(toks):
-            if expect_stmt and depths[-1] == 0 and t.text not in ("{", "}", ";"):
+        for i, t in enumerate(toks):  # only an ident's text is a keyword, only a punct's a bracket or ;
+            if expect_stmt and blocks[-1][1] == 0 and t.text not in ("{", "}", ";"):
                 self._delete(i, controlled)
             expect_stmt = controlled = False
-            if t.kind == "ident" and t.text in ("if", "while", "for", "switch"):
+            if t.text in ("if", "while", "for", "switch"):
                 k = i + 2 if i + 1 < len(toks) and toks[i + 1].text == "constexpr" else i + 1
                 if k < len(toks) and toks[k].text == "(" and k in self.match:
                     control_parens.add(self.match[k])
                     if t.text != "switch":
                         self._negate_condition(t.text, k)
-            elif t.kind == "ident" and t.text == "return":
-                self._replace_return(i, braces[-1] if braces else None)
-            elif t.kind == "ident" and t.text in ("else", "do"):
+            elif t.text == "return":
+                self._replace_return(i, blocks[-1][0])
+            elif t.text in ("else", "do"):
                 expect_stmt = controlled = True
-            elif t.kind == "punct" and t.text in ("(", ")"):
-                depths[-1] += 1 if t.text == "(" else -1
+            elif t.text in ("(", ")"):
+                blocks[-1][1] += 1 if t.text == "(" else -1
                 expect_stmt = controlled = i in control_parens
-            elif t.kind == "punct" and t.text == "{":
-                depths.append(0)
-                braces.append(i)
+            elif t.text in ("{", "}"):
+                if t.text == "{":
+                    blocks.append([i, 0])
+                elif len(blocks) > 1:
+                    blocks.pop()
                 expect_stmt = True
-            elif t.kind == "punct" and t.text == "}":
-                if len(depths) > 1:
-                    depths.pop()
-                if braces:
-                    braces.pop()
-                expect_stmt = True
-            elif t.kind == "punct" and t.text == ";":
-                expect_stmt = depths[-1] == 0
+            elif t.text == ";":
+                expect_stmt = blocks[-1][1] == 0
 
     def _statement_end(self, i: int) -> int | None:
         """Index of the ; ending the statement that starts at token i, or None when a brace comes first."""
@@ -331,8 +325,8 @@ class Source:
 
     def describe(self, m: Mutant) -> None:
         """The mutant's line, and the code of the lines it touches before and after, white space collapsed."""
-        m.line = bisect.bisect_right(self.line_starts, m.start)
-        first, last = self.line_starts[m.line - 1], self.text.find("\n", m.end)
+        m.line = self.text.count("\n", 0, m.start) + 1
+        first, last = self.text.rfind("\n", 0, m.start) + 1, self.text.find("\n", m.end)
         last = len(self.text) if last < 0 else last
         m.before = " ".join(self.code[first:last].split())
         m.after = " ".join((self.code[first:m.start] + m.replacement + self.code[m.end:last]).split())
