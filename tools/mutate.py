@@ -321,7 +321,6 @@ class Source:
         return j >= 0 and toks[j].text == "]"
 
 
-
 def constant_changes(literal: str) -> list[str]:
     """An integer literal moved by one each way (0 only up), keeping base and suffix."""
     m = re.fullmatch(r"(0[xX][0-9a-fA-F']+|0[bB][01']+|[0-9']+)([uUlLzZ]*)", literal)
