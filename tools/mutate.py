@@ -22,7 +22,6 @@ Examples: --list; --sample 20 --seed 1 --jobs 2; --files 'src/console/io.*'; --i
 """
 
 import argparse
-import bisect
 import collections
 import concurrent.futures
 import dataclasses
@@ -37,7 +36,6 @@ import resource
 import shutil
 import signal
 import subprocess
-import sys
 import threading
 import time
 from pathlib import Path
@@ -122,7 +120,6 @@ class Source:
         self.tokens, comments = tokenize(text)
         ends = [(0, 0)] + comments + [(len(text), len(text))]  # the code, each comment blanked out
         self.code = "".join(text[a[1]:b[0]] + " " * (b[1] - b[0]) for a, b in zip(ends, ends[1:]))
-        self.line_starts = [0] + [m.end() for m in re.finditer("\n", text)]
         self.match, stack = {}, []  # a bracket's index <-> its partner's
         for i, t in enumerate(self.tokens):
             if t.kind == "punct" and t.text in "([{":
@@ -147,15 +144,9 @@ class Source:
             depth, paren, j = 1, 0, i + 1
             while j < len(toks):
                 u = toks[j].text
-                if u in ("<", ">", ">>"):
-                    depth += 1 if u == "<" else -len(u)
-                    if depth <= 0:
-                        break
-                elif u in ("(", "[", ")", "]"):
-                    paren += 1 if u in ("(", "[") else -1
-                    if paren < 0:
-                        break
-                elif u in stops or (u in (".", "->") and paren == 0):
+                depth += (u == "<") - (u == ">") - 2 * (u == ">>")
+                paren += (u in ("(", "[")) - (u in (")", "]"))
+                if depth <= 0 or paren < 0 or u in stops or (u in (".", "->") and paren == 0):
                     break
                 j += 1
             if depth == 0 and (j + 1 >= len(toks) or toks[j + 1].kind == "ident" or toks[j + 1].text in after):
@@ -163,13 +154,18 @@ class Source:
         return angles
 
     def add(self, start: int, end: int, replacement: str, operator: str) -> None:
-        self.found.append(Mutant(self.path, start, end, replacement, operator))
+        """A mutant, with its line and the code of the lines it touches before and after, white space collapsed."""
+        m = Mutant(self.path, start, end, replacement, operator, self.text.count("\n", 0, start) + 1)
+        first, last = self.text.rfind("\n", 0, start) + 1, self.text.find("\n", end)
+        last = len(self.text) if last < 0 else last
+        m.before = " ".join(self.code[first:last].split())
+        m.after = " ".join((self.code[first:start] + replacement + self.code[end:last]).split())
+        self.found.append(m)
 
     def is_binary(self, i: int) -> bool:
         """A binary operator as this code base writes one: space on both sides and an operand before it."""
         t, prev = self.tokens[i], self.tokens[i - 1]
-        if i == 0 or t.start == 0 or t.end >= len(self.text) or not self.text[t.start - 1].isspace() or \
-                not self.text[t.end].isspace():
+        if i == 0 or not self.text[t.start - 1:t.start].isspace() or not self.text[t.end:t.end + 1].isspace():
             return False
         if prev.kind == "ident":
             return prev.text not in KEYWORDS or prev.text in {"this", "true", "false", "nullptr"}
@@ -208,38 +204,35 @@ class Source:
 
     def _statements(self) -> None:
         """Walks the statements: deletions, negated conditions, replaced returns."""
-        toks, depths, braces = self.tokens, [0], []  # parentheses open per open brace; the braces open
+        # Per open brace (the outermost: none), its token's index and the parentheses open within it.
+        toks, blocks = self.tokens, [[None, 0]]
         control_parens = set()  # closing ) of if/while/for/switch headers
         expect_stmt, controlled = True, False
-        for i, t in enumerate(toks):
-            if expect_stmt and depths[-1] == 0 and t.text not in ("{", "}", ";"):
+        for i, t in enumerate(toks):  # only an ident's text is a keyword, only a punct's a bracket or ;
+            if expect_stmt and blocks[-1][1] == 0 and t.text not in ("{", "}", ";"):
                 self._delete(i, controlled)
             expect_stmt = controlled = False
-            if t.kind == "ident" and t.text in ("if", "while", "for", "switch"):
+            if t.text in ("if", "while", "for", "switch"):
                 k = i + 2 if i + 1 < len(toks) and toks[i + 1].text == "constexpr" else i + 1
                 if k < len(toks) and toks[k].text == "(" and k in self.match:
                     control_parens.add(self.match[k])
                     if t.text != "switch":
                         self._negate_condition(t.text, k)
-            elif t.kind == "ident" and t.text == "return":
-                self._replace_return(i, braces[-1] if braces else None)
-            elif t.kind == "ident" and t.text in ("else", "do"):
+            elif t.text == "return":
+                self._replace_return(i, blocks[-1][0])
+            elif t.text in ("else", "do"):
                 expect_stmt = controlled = True
-            elif t.kind == "punct" and t.text in ("(", ")"):
-                depths[-1] += 1 if t.text == "(" else -1
+            elif t.text in ("(", ")"):
+                blocks[-1][1] += 1 if t.text == "(" else -1
                 expect_stmt = controlled = i in control_parens
-            elif t.kind == "punct" and t.text == "{":
-                depths.append(0)
-                braces.append(i)
+            elif t.text in ("{", "}"):
+                if t.text == "{":
+                    blocks.append([i, 0])
+                elif len(blocks) > 1:
+                    blocks.pop()
                 expect_stmt = True
-            elif t.kind == "punct" and t.text == "}":
-                if len(depths) > 1:
-                    depths.pop()
-                if braces:
-                    braces.pop()
-                expect_stmt = True
-            elif t.kind == "punct" and t.text == ";":
-                expect_stmt = depths[-1] == 0
+            elif t.text == ";":
+                expect_stmt = blocks[-1][1] == 0
 
     def _statement_end(self, i: int) -> int | None:
         """Index of the ; ending the statement that starts at token i, or None when a brace comes first."""
@@ -309,8 +302,7 @@ class Source:
         while j < end:
             top.append(toks[j].text if toks[j].text not in ("<", ">") or j in self.angles else "compared")
             j = self.match.get(j, j) + 1 if toks[j].text in ("(", "[", "{") else j + 1
-        if "?" not in top and (words[0] == "!" or any(u in ("&&", "||", "==", "!=", "<=", ">=", "compared")
-                                                      for u in top)):
+        if "?" not in top and (words[0] == "!" or {"&&", "||", "==", "!=", "<=", ">=", "compared"} & set(top)):
             for value in ("true", "false"):
                 self.add(start, stop, value, "return")
         elif not self._deduced_lambda(brace):
@@ -326,16 +318,7 @@ class Source:
             j -= 1
         if toks[j].text == ")" and j in self.match:
             j = self.match[j] - 1
-            return j >= 0 and toks[j].text == "]"
-        return toks[j].text == "]"
-
-    def describe(self, m: Mutant) -> None:
-        """The mutant's line, and the code of the lines it touches before and after, white space collapsed."""
-        m.line = bisect.bisect_right(self.line_starts, m.start)
-        first, last = self.line_starts[m.line - 1], self.text.find("\n", m.end)
-        last = len(self.text) if last < 0 else last
-        m.before = " ".join(self.code[first:last].split())
-        m.after = " ".join((self.code[first:m.start] + m.replacement + self.code[m.end:last]).split())
+        return j >= 0 and toks[j].text == "]"
 
 
 def constant_changes(literal: str) -> list[str]:
@@ -355,15 +338,14 @@ def constant_changes(literal: str) -> list[str]:
     return [spell(v) for v in ([value - 1] if value > 0 else []) + [value + 1]]
 
 
-def compiled_lines(root: Path, rel: str) -> set[int] | None:
+def compiled_lines(root: Path, rel: str) -> set[int]:
     """The lines of a file that the preprocessor keeps on this system (code for another platform gets no
-    mutants), or None when that cannot be told."""
+    mutants)."""
     compiler = os.environ.get("CXX") or shutil.which("c++") or shutil.which("g++") or "c++"
     cmd = [compiler, "-E", "-std=c++20", "-D_GLIBCXX_ASSERTIONS", "-I", str(root / "src"), str(root / rel)]
     result = subprocess.run(cmd, capture_output=True, text=True)
     if result.returncode != 0:
-        print(f"warning: cannot preprocess {rel}; mutating all of its lines", file=sys.stderr)
-        return None
+        raise SystemExit(f"cannot preprocess {rel}:\n{result.stderr}")
     kept, current, number = set(), "", 0
     for text in result.stdout.splitlines():
         if marker := re.match(r'# (\d+) "(.*)"', text):
@@ -377,15 +359,12 @@ def compiled_lines(root: Path, rel: str) -> set[int] | None:
 def enumerate_mutants(root: Path) -> tuple[list[Mutant], dict[str, str]]:
     """Every mutant of the product code, in a fixed order, with stable ids; and the files' texts."""
     mutants, texts = [], {}
-    for path in sorted((root / "src").rglob("*")):
-        if not (path.is_file() and path.suffix in SOURCE_SUFFIXES):
-            continue
+    for path in sorted(p for p in (root / "src").rglob("*") if p.is_file() and p.suffix in SOURCE_SUFFIXES):
         rel = path.relative_to(root).as_posix()
         texts[rel] = text = path.read_text(encoding="utf-8")
         source, live, seen = Source(rel, text), compiled_lines(root, rel), {}
         for m in source.mutants():
-            source.describe(m)
-            if m.before == m.after or (live is not None and m.line not in live):
+            if m.before == m.after or m.line not in live:
                 continue  # no change to the code, or compiled only for another platform
             seen[(m.before, m.after)] = m.occurrence = seen.get((m.before, m.after), 0) + 1
             m.id = hashlib.sha1("\0".join(map(str, m.key())).encode()).hexdigest()[:8]
@@ -404,11 +383,11 @@ def read_listed(path: Path) -> dict[tuple, tuple[str, int]]:
             block.append((number, raw.strip()))
         elif not raw.strip() and block:
             first, fields, block = block[0][0], [text for _, text in block], []
-            if len(fields) != 4 or not fields[1].startswith("- ") or not (fields[2] + " ").startswith("+ "):
-                raise SystemExit(f"{path}:{first}: expected a file, '- ' line, '+ ' line and a verdict")
-            verdict, _, reason = fields[3].partition(":")
-            if verdict not in ("equivalent", "performance") or not reason.strip():
-                raise SystemExit(f"{path}:{first}: the verdict is 'equivalent: reason' or 'performance: reason'")
+            verdict, _, reason = fields[-1].partition(":")
+            if len(fields) != 4 or not fields[1].startswith("- ") or not (fields[2] + " ").startswith("+ ") \
+                    or verdict not in ("equivalent", "performance") or not reason.strip():
+                raise SystemExit(f"{path}:{first}: expected a file, a '- ' line, a '+ ' line and"
+                                 " 'equivalent: reason' or 'performance: reason'")
             name, _, occurrence = fields[0].partition(" #")
             key = (name.strip(), " ".join(fields[1][2:].split()), " ".join(fields[2][2:].split()), int(occurrence or 1))
             listed[key] = (verdict, first)
@@ -424,8 +403,8 @@ LOCK, STOP, RUNNING = threading.Lock(), threading.Event(), set()  # RUNNING: the
 
 def run(cmd: list[str], cwd: Path, log: Path, timeout: float, env: dict | None = None) -> tuple[str, float]:
     """Runs cmd, output to `log`, in a process group of its own that is ended after `timeout` seconds:
-    passed, failed, timeout or memory, and the seconds taken. A limit of CPU time (every core for the
-    whole time) ends a process that left the group too, such as a test's program in a session of its own."""
+    passed, failed or timeout, and the seconds taken. A limit of CPU time (every core for the whole
+    time) ends a process that left the group too, such as a test's program in a session of its own."""
     start = time.monotonic()
     with LOCK, open(log, "wb") as out:
         if STOP.is_set():
@@ -443,8 +422,7 @@ def run(cmd: list[str], cwd: Path, log: Path, timeout: float, env: dict | None =
         proc.wait()
     if STOP.is_set():
         raise KeyboardInterrupt
-    memory = status == "failed" and "hard rss limit exhausted" in tail(log)
-    return "memory" if memory else status, time.monotonic() - start
+    return status, time.monotonic() - start
 
 
 def stop(*groups: int) -> None:
@@ -462,14 +440,6 @@ def stop(*groups: int) -> None:
 
 def tail(path: Path, lines: int = 400) -> str:
     return "\n".join(path.read_bytes()[-65536:].decode(errors="replace").splitlines()[-lines:])
-
-
-def write_fresh(path: Path, data: bytes) -> None:
-    """Writes data with a modification time later than the file's last, so that the build sees the change."""
-    old = path.stat().st_mtime_ns
-    path.write_bytes(data)
-    if path.stat().st_mtime_ns <= old:
-        os.utime(path, ns=(old + 1_000_000, old + 1_000_000))
 
 
 def prepare(tree: Path, names: list[str]) -> None:
@@ -507,7 +477,8 @@ def build(tree: Path, store: bool) -> tuple[bool, float, str]:
     return status == "passed", seconds, tree.with_suffix(".log").read_text(errors="replace")
 
 
-Stage = collections.namedtuple("Stage", "name cmd cwd seconds")  # seconds: on the unmutated build
+# seconds: on the unmutated build; a mutant's run of the stage is ended after its limit.
+Stage = collections.namedtuple("Stage", "name cmd cwd seconds limit", defaults=[0.0])
 
 
 def plan(tree: Path, exclude: str | None, env: dict) -> list[Stage]:
@@ -536,41 +507,38 @@ def plan(tree: Path, exclude: str | None, env: dict) -> list[Stage]:
     for (program, cwd), cases in quick.items():
         stages.append(Stage(f"{Path(program).name} ({len(cases)} quick cases)", [program, "--gtest_fail_fast",
                             "--gtest_filter=" + ":".join(cases)], cwd, sum(times[c] for c in cases)))
-    for stage in stages:
-        print(f"  {stage.name}: {stage.seconds:.2f} s, limit {limit(stage):.0f} s", flush=True)
+    stages = [s._replace(limit=TIMEOUT_FACTOR * s.seconds + TIMEOUT_SLACK) for s in stages]
     return sorted(stages, key=lambda s: s.seconds)
-
-
-def limit(stage: Stage) -> float:
-    return TIMEOUT_FACTOR * stage.seconds + TIMEOUT_SLACK
 
 
 def run_mutant(tree: Path, m: Mutant, original: str, stages: list[Stage], env: dict) -> Mutant:
     """Builds and tests the mutant in `tree`; its status, by (the failing test or the compiler's error) and
-    times are set."""
-    write_fresh(tree / m.file, (original[:m.start] + m.replacement + original[m.end:]).encode("utf-8"))
+    times are set. A timeout, or the sanitizer's memory limit exhausted, counts as killed."""
+    (tree / m.file).write_text(original[:m.start] + m.replacement + original[m.end:], encoding="utf-8")
     try:
         ok, m.build_seconds, output = build(tree, store=False)
         if not ok:
             m.status, m.by = "not built", next((line for line in output.splitlines() if "error" in line), "")[:300]
             return m
+        # A build sees the change by the file's time; were that too coarse, this would say so.
         if "Building CXX object" not in output or (m.file.endswith(SOURCE_SUFFIXES[:3]) and f"{m.file}.o" not in output):
             raise SystemExit(f"{m.id}: the build did not recompile {m.file}; is the clock or the file system odd?")
         for stage in stages:  # planned in tree1
             here = [a.replace(str(WORKDIR / "tree1"), str(tree)) for a in (*stage.cmd, stage.cwd)]
-            status, seconds = run(here[:-1], Path(here[-1]), tree.with_suffix(".log"), limit(stage), env)
+            status, seconds = run(here[:-1], Path(here[-1]), tree.with_suffix(".log"), stage.limit, env)
             m.test_seconds += seconds
             if status != "passed":
                 text = tail(tree.with_suffix(".log"))
+                memory = status == "failed" and "hard rss limit exhausted" in text
                 failed = re.findall(r"^\[  FAILED  \] (\S+)", text, re.M)
                 crashed = [f"{case} (crashed)" for case in re.findall(r"^\[ RUN      \] (\S+)", text, re.M)]
-                m.status = "killed" if status == "failed" else "timeout"
-                m.by = (failed[:1] or crashed[-1:] or [stage.name])[0] + (" (memory)" if status == "memory" else "")
+                m.status = "timeout" if status == "timeout" or memory else "killed"
+                m.by = (failed[:1] or crashed[-1:] or [stage.name])[0] + (" (memory)" if memory else "")
                 return m
         m.status = "survived"
         return m
     finally:
-        write_fresh(tree / m.file, original.encode("utf-8"))  # the next build takes its object from ccache
+        (tree / m.file).write_text(original, encoding="utf-8")  # the next build takes its object from ccache
 
 
 def work(trees: list[Path], chosen: list[Mutant], texts: dict, listed: dict, stages: list, env: dict) -> None:
@@ -591,8 +559,6 @@ def work(trees: list[Path], chosen: list[Mutant], texts: dict, listed: dict, sta
             by = f"  <- {m.by}" if m.by and m.status != "not built" else ""
             print(f"[{len(done):4}/{len(chosen)}] {m.status:9} build {m.build_seconds:5.1f} s  tests"
                   f" {m.test_seconds:5.1f} s  {m.label()}{known}{by}", flush=True)
-            if m.status == "survived" and not known:
-                print(f"        - {m.before}\n        + {shown(m.after)}", flush=True)
 
     pool = concurrent.futures.ThreadPoolExecutor(len(trees))
     try:
@@ -605,32 +571,23 @@ def work(trees: list[Path], chosen: list[Mutant], texts: dict, listed: dict, sta
 def report(chosen: list[Mutant], listed: dict, mutants: list[Mutant]) -> int:
     count = {s: [m for m in chosen if m.status == s] for s in ("killed", "timeout", "survived", "not built")}
     new = [m for m in count["survived"] if m.key() not in listed]
-    caught = len(count["killed"]) + len(count["timeout"])
     print(f"\n{len(chosen)} mutants: {len(count['killed'])} killed, {len(count['timeout'])} timed out (counted as"
           f" killed), {len(count['survived'])} survived ({len(count['survived']) - len(new)} of them listed as"
           f" harmless), {len(count['not built'])} not built")
-    if caught + len(new):
-        print(f"score: {caught}/{caught + len(new)} = {100 * caught / (caught + len(new)):.1f} %"
-              " of the mutants that build and are not listed")
-    for status, heading in (("not built", "not built:"), ("timeout", "timed out:")):
-        print(heading * bool(count[status]), end="\n" * bool(count[status]))
-        for m in count[status]:
-            print(f"  {m.label()}{' in ' + m.by if status == 'timeout' else ''}: {shown(m.after)}")
+    for m in count["not built"] + count["timeout"]:
+        print(f"  {m.status}: {m.label()}{' in ' + m.by if m.status == 'timeout' else ''}: {shown(m.after)}")
     keys = {m.key() for m in mutants}
-    if stale := [(key, line) for key, (_, line) in listed.items() if key not in keys]:
-        print(f"\n{SURVIVORS.name} has entries that match no mutant any more (the code changed):")
-        for key, line in stale:
-            print(f"  line {line}: {key[0]}: - {key[1]}")
-    if now_caught := [m for m in count["killed"] + count["timeout"] if m.key() in listed]:
-        print(f"\n{SURVIVORS.name} lists mutants that the tests now catch; take their entries out:")
-        for m in now_caught:
-            print(f"  line {listed[m.key()][1]}: {m.label()} caught by {m.by}: {shown(m.after)}")
-    if new:
-        print(f"\n{len(new)} new survivors (not in {SURVIVORS}):\n")
+    for key, (_, line) in listed.items():
+        if key not in keys:
+            print(f"{SURVIVORS.name}:{line}: matches no mutant any more (the code changed): {key[0]}: - {key[1]}")
+    for m in count["killed"] + count["timeout"]:
+        if m.key() in listed:
+            print(f"{SURVIVORS.name}:{listed[m.key()][1]}: the tests now catch {m.label()} ({m.by});"
+                  " take the entry out")
+    print(f"\n{len(new)} new survivors (not in {SURVIVORS}):\n" if new else "\nno new survivors")
     for m in new:
         head = m.file + (f" #{m.occurrence}" if m.occurrence > 1 else "")
         print(f"# {m.label()}\n" + f"{head}\n- {m.before}\n+ {m.after}".rstrip() + "\n")
-    print("" if new else "\nno new survivors")
     return 1 if new else 0
 
 
@@ -661,9 +618,8 @@ def main() -> int:
         counts = ", ".join(f"{op} {n}" for op in OPERATORS if (n := sum(m.operator == op for m in chosen)))
         print(f"{len(chosen)} mutants ({counts})" if chosen else "no mutants chosen")
         return 0
-    for tool, package in (("ccache", "ccache"), ("prlimit", "util-linux")):
-        if not shutil.which(tool):
-            raise SystemExit(f"the mutation check needs {tool} (Debian: {package})")
+    if not shutil.which("ccache"):
+        raise SystemExit("the mutation check needs ccache (Debian: ccache)")
     # Ctrl-C and the TERM of a time limit end the running tests (the copies are made afresh at the next
     # run's start); files are bounded and there are no core dumps.
     signal.signal(signal.SIGTERM, signal.default_int_handler)
@@ -676,22 +632,20 @@ def main() -> int:
     names = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"], cwd=REPO,
                            check=True, capture_output=True).stdout.decode().split("\0")
     names = [n for n in names if n and (REPO / n).is_file() and not (REPO / n).resolve().is_relative_to(WORKDIR)]
-    trees, started = [WORKDIR / f"tree{k + 1}" for k in range(jobs)], time.monotonic()
+    trees = [WORKDIR / f"tree{k + 1}" for k in range(jobs)]
     try:
         for tree in trees:
             prepare(tree, names)
-        print("timing the tests on the unmutated build:", flush=True)
-        stages, setup = plan(trees[0], options.exclude, env), time.monotonic() - started
-        print(f"order: {', '.join(s.name for s in stages)}\n{len(chosen)} mutants, {jobs} at a time\n", flush=True)
+        print("timing the tests on the unmutated build ...", flush=True)
+        stages = plan(trees[0], options.exclude, env)
+        order = ", ".join(f"{s.name} ({s.seconds:.2f} s, limit {s.limit:.0f} s)" for s in stages)
+        print(f"stages, fastest first: {order}\n{len(chosen)} mutants, {jobs} at a time\n", flush=True)
         work(trees, chosen, texts, listed, stages, env)
     except KeyboardInterrupt:
         print("\ninterrupted", flush=True)
         return 130
-    status = report(chosen, listed, mutants)
-    print(f"wall time {(time.monotonic() - started) / 60:.1f} min, of it {setup:.0f} s preparing the builds"
-          " and timing the tests")
-    return status
+    return report(chosen, listed, mutants)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    raise SystemExit(main())
