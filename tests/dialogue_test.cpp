@@ -17,6 +17,7 @@ namespace {
 
 using testing::inputFrom;
 using testing::outputTo;
+using testing::recordWrittenAtEachRead;
 using testing::unreadRest;
 
 using testing::kWhole;
@@ -185,18 +186,10 @@ TEST(Dialogue, AnEndOfInputIsFinal) {
 TEST(Dialogue, EveryPromptIsOutBeforeTheProgramWaits) {
   std::string written;
   std::vector<std::string> seenAtEachRead;
-  const std::string input = "10\n1\n0\n\n";
-  std::size_t offset = 0;
   Output out = outputTo(written);
   Output err = outputTo(written);
-  Input in = makeInput(
-      [&](std::span<char> buffer) -> std::size_t {
-        seenAtEachRead.push_back(written);
-        if (offset == input.size()) return 0;
-        buffer[0] = input[offset++];
-        return 1;
-      },
-      &out);
+  Input in = inputFrom("10\n1\n0\n\n", 1, &out);
+  recordWrittenAtEachRead(in, written, seenAtEachRead);
   ASSERT_EQ(runDialogue(in, out, err), 0);
   const std::string pause = "Press enter to continue";
   const auto waitsAt = [&](const std::string& prompt) {

@@ -203,16 +203,8 @@ TEST(Input, FlushesTheTiedOutputBeforeAskingTheSource) {
   std::string written;
   Output out = testing::outputTo(written);
   std::vector<std::string> writtenAtEachCall;
-  const std::string text = "ab";
-  std::size_t offset = 0;
-  Input in = makeInput(
-      [&](std::span<char> buffer) -> std::size_t {
-        writtenAtEachCall.push_back(written);
-        if (offset == text.size()) return 0;
-        buffer[0] = text[offset++];
-        return 1;
-      },
-      &out, kCapacity);
+  Input in = testing::inputFrom("ab", 1, &out);
+  testing::recordWrittenAtEachRead(in, written, writtenAtEachCall);
   writeText(out, "1");
   EXPECT_EQ(peekChar(in), 'a');
   writeText(out, "2");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "console/io.h"
 
@@ -30,6 +31,15 @@ inline Input inputFrom(std::string text, std::size_t chunk = kWhole, Output* tie
         return size;
       },
       tie);
+}
+
+// Makes `in` record, each time it is about to ask its source for more bytes, what
+// `written` (the text of an output, such as one from outputTo) holds at that moment.
+inline void recordWrittenAtEachRead(Input& in, const std::string& written, std::vector<std::string>& seen) {
+  in.source = [source = std::move(in.source), &written, &seen](std::span<char> buffer) {
+    seen.push_back(written);
+    return source(buffer);
+  };
 }
 
 // Takes everything the input still holds, given-back characters first.
