@@ -6,12 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <future>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -75,30 +71,24 @@ struct Recorded {
   Output out;
 };
 
-// Runs the steps on their own thread, so that a writer that stops making progress
-// fails the case instead of hanging the test; such a thread is left spinning on
-// its own copy of the state until the process exits.
+// Applies each case's steps to an Output whose sink records the blocks. A writer
+// that stops making progress hangs here, and CTest's time limit for the test ends
+// it and names it.
 void checkOutputCases(const std::vector<OutputCase>& cases) {
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.what);
-    auto state = std::make_shared<Recorded>();
-    state->answers = c.answers;
-    state->out = makeOutput(
-        [raw = state.get()](std::span<const char> bytes) {
-          const std::size_t index = raw->blocks.size();
-          raw->blocks.emplace_back(bytes.data(), bytes.size());
-          return index < raw->answers.size() ? raw->answers[index] : 0;
+    Recorded state{c.answers, {}, {}};
+    state.out = makeOutput(
+        [&state](std::span<const char> bytes) {
+          const std::size_t index = state.blocks.size();
+          state.blocks.emplace_back(bytes.data(), bytes.size());
+          return index < state.answers.size() ? state.answers[index] : 0;
         },
         kCapacity);
-    std::packaged_task<void()> task([state, steps = c.steps] {
-      for (const Step& step : steps) apply(state->out, step);
-    });
-    std::future<void> done = task.get_future();
-    std::thread(std::move(task)).detach();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the steps never returned";
-    EXPECT_EQ(state->blocks, c.blocks);
-    EXPECT_EQ(state->out.error, c.error);
-    EXPECT_EQ(outputFailed(state->out), c.error != 0);
+    for (const Step& step : c.steps) apply(state.out, step);
+    EXPECT_EQ(state.blocks, c.blocks);
+    EXPECT_EQ(state.out.error, c.error);
+    EXPECT_EQ(outputFailed(state.out), c.error != 0);
   }
 }
 
