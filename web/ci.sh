@@ -3,15 +3,24 @@
 # command the README gives, checks its size, and runs the build tree's tests: every
 # program test on the module under Node's WASI, and the page's test in headless
 # chromium (which must run here, not be skipped). Installs Node.js and
-# playwright-core only when they are missing; the compilers, binaryen and chromium
-# come from .ci/run's package list. Run from anywhere, with no standard input.
+# playwright-core only when they are missing, and stops where Node.js is too old;
+# the compilers, binaryen and chromium come from .ci/run's package list. Run from anywhere, with no standard input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
 
+# Node.js at the major version that tests/browser/package.json's "engines" asks
+# for, which its test drivers need. Where there is none, Debian's is installed; where
+# the one there is older, the run says so and stops, as Debian 12's (18) is.
+needed=$(sed -nE 's/^ *"node": *">=([0-9]+).*/\1/p' tests/browser/package.json)
+node_major() { node -p 'process.versions.node.split(".")[0]'; }
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nodejs npm >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+fi
+if (($(node_major) < needed)); then
+  echo "the page's tests need Node.js $needed or later, and this machine has $(node --version): install a newer Node.js and npm first"
+  exit 1
 fi
 # playwright-core at the version package.json pins, without a lockfile.
 wanted=$(node -p 'require("./tests/browser/package.json").dependencies["playwright-core"]')
@@ -26,5 +35,5 @@ cmake --build build-web -j2
 size=$(stat -c %s build-web/series-solver.html)
 echo "series-solver.html: $size bytes"
 ((size <= 300 * 1024)) || { echo "the page is larger than 300 KiB"; exit 1; }
-SERIES_SOLVER_REQUIRE_BROWSER=1 ctest --test-dir build-web -j2 --output-on-failure
+SERIES_SOLVER_REQUIRE_BROWSER=1 ctest --test-dir build-web -j2 --output-on-failure --stop-on-failure --timeout 120
 echo "the WebAssembly part took $(($(date +%s) - started)) s"
