@@ -15,8 +15,8 @@ started=$(date +%s)
 needed=$(sed -nE 's/^ *"node": *">=([0-9]+).*/\1/p' tests/browser/package.json)
 node_major() { node -p 'process.versions.node.split(".")[0]'; }
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+  apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends nodejs npm >/dev/null
 fi
 if (($(node_major) < needed)); then
   echo "the page's tests need Node.js $needed or later, and this machine has $(node --version): install a newer Node.js and npm first"
