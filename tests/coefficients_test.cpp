@@ -146,7 +146,28 @@ TEST(Coefficients, ComputedEntriesEndWhereEveryChainHasSettled) {
     EXPECT_EQ(computeSeriesCoefficients(c.n, c.y0, c.dy0).computedCount, c.computedCount)
         << "n=" << c.n << " y0=" << c.y0 << " dy0=" << c.dy0;
   }
-  EXPECT_EQ(kMaxComputedEntries, 86u);  // the largest of the counts above, and of any
+}
+
+// The table holds kMaxComputedEntries entries: no boundary value needs more, and
+// the largest float needs them all. The chains from y(0) and y'(0) run apart, so
+// each value is tried in each place: every 65521st bit pattern (a prime stride,
+// so every exponent and low-bit pattern occurs), with the largest floats and the
+// infinities, NaN among the patterns.
+TEST(Coefficients, NoBoundaryValueNeedsMoreThanTheTableHolds) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  std::size_t largest = 0;
+  const auto tryValue = [&](float value) {
+    for (const SeriesCoefficients& c :
+         {computeSeriesCoefficients(100000, value, 0.0f), computeSeriesCoefficients(100000, 0.0f, value)}) {
+      ASSERT_LE(c.computedCount, kMaxComputedEntries) << "boundary value " << value;
+      largest = std::max(largest, c.computedCount);
+    }
+  };
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 65521) {
+    tryValue(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+  }
+  for (const float value : {kMax, -kMax, 3e38f, kInfinity, -kInfinity}) tryValue(value);
+  EXPECT_EQ(largest, kMaxComputedEntries);
 }
 
 // The value must give, for every entry, the bits that the recurrence run for every
