@@ -375,7 +375,7 @@ test(async function long_line() {
 });
 
 test(async function endless_line() {
-  // N = 2147483647: a line of 16 GB. The page stays responsive and its memory
+  // N = 2147483647: a line of about 33 GB. The page stays responsive and its memory
   // small while the program writes; Stop ends it.
   const session = await openPage();
   const { page } = session;
