@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The WebAssembly build's part of continuous integration: builds the page with the
 # command the README gives, checks its size, and runs the build tree's tests: every
-# program test on the module under Node's WASI, and the page's test in headless
-# chromium (which must run here, not be skipped). Installs Node.js and
-# playwright-core only when they are missing, and stops where Node.js is too old;
-# the compilers, binaryen and chromium come from .ci/run's package list. Run from anywhere, with no standard input.
+# program test on the module under Node's WASI, and the page's test in chromium,
+# firefox-esr and WebKitGTK (each of which must run here, not be skipped). Installs
+# Node.js and the test's npm packages only when they are missing, and stops where
+# Node.js is too old; the compilers, binaryen and the browsers come from .ci/run's
+# package list. Run from anywhere, with no standard input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
@@ -22,13 +23,17 @@ if (($(node_major) < needed)); then
   echo "the page's tests need Node.js $needed or later, and this machine has $(node --version): install a newer Node.js and npm first"
   exit 1
 fi
-# playwright-core at the version package.json pins, without a lockfile.
-wanted=$(node -p 'require("./tests/browser/package.json").dependencies["playwright-core"]')
-installed=$(node -p 'try { require("./tests/browser/node_modules/playwright-core/package.json").version } catch { "" }')
-if [[ $installed != "$wanted" ]]; then
+# The npm packages at the versions package.json pins, without a lockfile; never a
+# browser of puppeteer's own: the test drives Debian's.
+export PUPPETEER_SKIP_DOWNLOAD=1
+pinned() {
+  node -p 'const p = require("./tests/browser/package.json").dependencies;
+    Object.keys(p).every((name) => { try { return require(`./tests/browser/node_modules/${name}/package.json`).version === p[name]; }
+    catch { return false; } })'
+}
+if [[ $(pinned) != true ]]; then
   npm install --prefix tests/browser --no-package-lock --no-audit --no-fund --loglevel=error
 fi
-
 rm -rf build-web
 cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
 cmake --build build-web -j2

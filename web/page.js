@@ -6,6 +6,16 @@
 // HEAD + TAIL bytes is shown as its first HEAD and last TAIL bytes with a note
 // between them of how many are left out; the first CAP bytes of standard output
 // can be downloaded as they were written.
+//
+// For assistive technology the transcript is a log (role=log, a polite live
+// region): what the program writes is announced once as it arrives; what is typed
+// is hidden from it (aria-hidden), as the input field already speaks it; the note
+// of a long line's left-out bytes changes at most once a second and at the line's
+// end. The end of a run ("exit status N", "stopped") is announced by a status
+// element of its own (#announce), not by #status, which counts bytes as they come.
+//
+// The module is compiled once per page load; each run's worker gets the compiled
+// module.
 "use strict";
 (() => {
   const HEAD = 16384;
@@ -32,14 +42,16 @@
     return bytes;
   }
 
-  const moduleBytes = decodeBase64($("module").textContent);
+  const announce = $("announce");
+  const compiled = WebAssembly.compile(decodeBase64($("module").textContent));
   const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent], {type: "text/javascript"}));
 
   let worker = null;
   let running = false;
   let capture = [];  // the first CAP bytes of standard output
   let written = 0;  // bytes of standard output in all
-  let notes = {};  // fd: the note of a line being left out, while it grows
+  let notes = {};  // fd: {span, count, shown, shownAt} of a line being left out, while it grows
+  const NOTE_INTERVAL_MS = 1000;  // the note changes at most this often, and at the line's end
 
   function setStatus(text, ended) {
     status.textContent = text;
@@ -63,19 +75,36 @@
     }
     const span = document.createElement("span");
     span.className = kind;
+    if (kind === "typed") span.setAttribute("aria-hidden", "true");
     span.textContent = text;
     transcript.insertBefore(span, line);
+  }
+
+  function writeNote(note) {
+    note.span.textContent = `… ${formatCount(note.count)} bytes of this line left out here …`;
+    note.shown = note.count;
+    note.shownAt = performance.now();
   }
 
   function showOmitted(fd, count) {
     let note = notes[fd];
     if (note === undefined) {
-      note = document.createElement("span");
-      note.className = "omitted";
-      transcript.insertBefore(note, line);
-      notes[fd] = note;
+      const span = document.createElement("span");
+      span.className = "omitted";
+      transcript.insertBefore(span, line);
+      note = notes[fd] = {span, count, shown: 0, shownAt: 0};
+      writeNote(note);
     }
-    note.textContent = `… ${formatCount(count)} bytes of this line left out here …`;
+    note.count = count;
+    if (performance.now() - note.shownAt >= NOTE_INTERVAL_MS) writeNote(note);
+  }
+
+  // The line's end, or the run's: the note says the final count.
+  function finishNote(fd) {
+    const note = notes[fd];
+    if (note === undefined) return;
+    if (note.shown !== note.count) writeNote(note);
+    delete notes[fd];
   }
 
   // Keeps the end of the transcript in view while it grows, unless the reader has
@@ -110,6 +139,9 @@
 
   function ended(text) {
     running = false;
+    finishNote(1);
+    finishNote(2);
+    announce.textContent = text;
     body.classList.remove("live");
     // What was typed and not sent stays on the screen, as at a terminal.
     append(line.textContent, "typed");
@@ -127,7 +159,7 @@
     if (message.type === "show") {
       for (const item of message.items) {
         if (item.text !== undefined) {
-          delete notes[item.fd];
+          finishNote(item.fd);
           append(item.text, item.fd === 2 ? "err" : "out");
         } else {
           showOmitted(item.fd, item.omitted);
@@ -160,12 +192,16 @@
     following = true;
     running = true;
     body.classList.add("live");
+    announce.textContent = "";
     setStatus("running", false);
     updateDownload();
-    worker = new Worker(workerUrl);
+    const started = worker = new Worker(workerUrl);
     worker.onmessage = onMessage;
     worker.onerror = (event) => ended(`the page's runtime failed: ${event.message}`);
-    worker.postMessage({type: "start", module: moduleBytes, head: HEAD, tail: TAIL, cap: CAP});
+    // Lines typed meanwhile wait in the worker's queue behind this message.
+    compiled.then(
+      (module) => started.postMessage({type: "start", module, head: HEAD, tail: TAIL, cap: CAP}),
+      (error) => { if (worker === started) ended(`this browser cannot run the program: ${error}`); });
     keys.focus();
     afterChange();
   }

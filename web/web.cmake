@@ -39,8 +39,15 @@ endif()
 add_test(NAME program COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/program_test.py
                               $<TARGET_FILE:series-solver>)
 set_tests_properties(program PROPERTIES TIMEOUT 300 ENVIRONMENT NODE=${NODE_PROGRAM})
-# The page in Debian's chromium, headless (tests/browser: npm install
-# --no-package-lock there first); skipped when playwright-core or the browser is
-# missing, unless SERIES_SOLVER_REQUIRE_BROWSER=1.
-add_test(NAME browser COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/browser/page_test.mjs ${page})
-set_tests_properties(browser PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+# The page's test in each engine: Debian's chromium and firefox-esr, and WebKitGTK
+# (tests/browser: npm install --no-package-lock there first); skipped when an
+# engine cannot start, unless SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a
+# time; each limit is about two and a half times the run's time here.
+foreach(engine_and_limit chromium:120 firefox:150 webkit:120)
+  string(REPLACE ":" ";" engine_and_limit ${engine_and_limit})
+  list(GET engine_and_limit 0 engine)
+  list(GET engine_and_limit 1 limit)
+  add_test(NAME browser_${engine} COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/browser/page_test.mjs
+                                          --engine ${engine} ${page})
+  set_tests_properties(browser_${engine} PROPERTIES TIMEOUT ${limit} SKIP_RETURN_CODE 77 RESOURCE_LOCK browser)
+endforeach()

@@ -10,7 +10,8 @@
 // CAP bytes of standard output go to the page as well, for downloading. What this
 // worker holds is bounded by those sizes, whatever the program writes.
 //
-// From the page: {type: "start", module: bytes, head, tail, cap}, then
+// From the page: {type: "start", module: a compiled WebAssembly.Module, head,
+// tail, cap}, then
 // {type: "input", bytes} for each line typed (the line end included) or text ended
 // by Ctrl-D, and {type: "end"} for Ctrl-D on an empty line (one read returns 0).
 // To the page: {type: "show", items: [{fd, text} or {fd, omitted}], capture:
@@ -331,7 +332,7 @@ async function start(message) {
   HEAD = message.head;
   TAIL = message.tail;
   CAP = message.cap;
-  const module = await WebAssembly.compile(message.module);
+  const module = message.module;
   const instance = await WebAssembly.instantiate(module, makeImports(module));
   exports = instance.exports;
   memory = exports.memory;

@@ -12,7 +12,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { gzipSync } from "node:zlib";
-import { chromium } from "playwright-core";
+import puppeteer from "puppeteer-core";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
@@ -38,7 +38,8 @@ const bytes = readFileSync(pageFile);
 console.log(`page: ${bytes.length} bytes raw (${(bytes.length / 1024).toFixed(0)} KiB), ` +
   `${gzipSync(bytes, { level: 9 }).length} bytes gzipped (${(gzipSync(bytes, { level: 9 }).length / 1024).toFixed(0)} KiB)`);
 
-const browser = await chromium.launch({
+const browser = await puppeteer.launch({
+  browser: "chrome",
   executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
   headless: true,
   args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -66,21 +67,21 @@ function watch(pause) {
 const firstPrompt = [];
 const longLine = [];
 for (let run = 0; run < runs; run++) {
-  const context = await browser.newContext();
+  const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.addInitScript(watch, PAUSE);
+  await page.evaluateOnNewDocument(watch, PAUSE);
   await page.goto(pathToFileURL(path.resolve(pageFile)).href);
-  await page.waitForFunction(() => window.measured.prompt > 0, null, { polling: 10 });
+  await page.waitForFunction(() => window.measured.prompt > 0, { polling: 10 });
   firstPrompt.push(await page.evaluate(() => window.measured.prompt));
   for (const [i, entry] of LONG_INPUT.entries()) {
     if (i > 0) {
       const prompt = i === 1 ? "y(0)=" : "y'(0)=";
-      await page.waitForFunction((p) => document.getElementById("transcript").textContent.endsWith(p), prompt);
+      await page.waitForFunction((p) => document.getElementById("transcript").textContent.endsWith(p), {}, prompt);
     }
     await page.keyboard.type(entry);
     await page.keyboard.press("Enter");
   }
-  await page.waitForFunction(() => window.measured.pauses > 0, null, { polling: 10, timeout: 120000 });
+  await page.waitForFunction(() => window.measured.pauses > 0, { polling: 10, timeout: 120000 });
   longLine.push(await page.evaluate(() => window.measured.pauses - window.measured.enter));
   await context.close();
 }

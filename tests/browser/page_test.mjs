@@ -1,25 +1,31 @@
-// The page in a real browser: Debian's chromium, headless, driven by
-// playwright-core. Opens series-solver.html from disk, types as a person types,
-// and checks what the page shows (the #transcript element's text, the status
-// line) and what it lets one download.
+// The page in real browsers: one list of checks, run in one engine at a time
+// (--engine chromium, firefox or webkit; see drivers.mjs for how each is driven).
+// Opens series-solver.html from disk, types as a person types, and checks what
+// the page shows (the #transcript element's text, the status line) and what it
+// lets one download.
 //
-// Usage: node page_test.mjs [--only NAME[,NAME...]] [--screenshot FILE.png] PAGE.html
-// (npm install --no-package-lock in this folder first). CHROMIUM names the browser
-// (default /usr/bin/chromium). When playwright-core or the browser is missing the
-// run is skipped with status 77, or fails with SERIES_SOLVER_REQUIRE_BROWSER=1.
+// Usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png] PAGE.html
+// (npm install --no-package-lock in this folder first). When the engine cannot be
+// started (its browser or driver package missing) the run is skipped with status
+// 77, or fails with SERIES_SOLVER_REQUIRE_BROWSER=1.
 //
-// Every test also fails when the page asks for anything but itself, blob: and
-// data: URLs, or logs an error.
-import { existsSync, readFileSync } from "node:fs";
+// The page is tested as a copy with the test's hooks (HOOKS below) put before its
+// own script: they record errors, requests the page's policy refused, workers not
+// made from the page itself, downloads, and compilations of WebAssembly. Every
+// test also fails when the page asks for anything but itself, blob: and data:
+// URLs, or logs an error.
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { CannotStart, ENGINES, launch, residentBytes } from "./drivers.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const SKIP = 77;
 
 function usage(message) {
   console.error(`page_test.mjs: ${message}`);
-  console.error("usage: node page_test.mjs [--only NAME[,NAME...]] [--screenshot FILE.png] PAGE.html");
+  console.error("usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png] PAGE.html");
   process.exit(2);
 }
 
@@ -27,31 +33,25 @@ const args = process.argv.slice(2);
 const only = [];
 let screenshot = null;
 let pageFile = null;
+let engine = "chromium";
 while (args.length > 0) {
   const arg = args.shift();
   if (arg === "--only") only.push(...(args.shift() || "").split(",").filter(Boolean));
-  else if (arg === "--screenshot") screenshot = args.shift();
+  else if (arg === "--screenshot") screenshot = path.resolve(args.shift());
+  else if (arg === "--engine") engine = args.shift();
   else if (pageFile === null && !arg.startsWith("-")) pageFile = path.resolve(arg);
   else usage(`unexpected ${arg}`);
 }
 if (pageFile === null) usage("no page given");
+if (!ENGINES.includes(engine)) usage(`no engine named ${engine}; the engines: ${ENGINES.join(", ")}`);
 
 function cannotRun(why) {
   if (process.env.SERIES_SOLVER_REQUIRE_BROWSER === "1") {
-    console.log(`FAIL: ${why}`);
+    console.log(`FAIL: ${engine}: ${why}`);
     process.exit(1);
   }
-  console.log(`skip: every test: ${why}`);
+  console.log(`skip: every test in ${engine}: ${why}`);
   process.exit(SKIP);
-}
-
-const executablePath = process.env.CHROMIUM || "/usr/bin/chromium";
-if (!existsSync(executablePath)) cannotRun(`no browser at ${executablePath} (Debian: chromium)`);
-let chromium;
-try {
-  ({ chromium } = await import("playwright-core"));
-} catch {
-  cannotRun(`playwright-core is not installed (npm install --no-package-lock in ${HERE})`);
 }
 
 // ---------------------------------------------------------------------------
@@ -119,87 +119,218 @@ function expectEqual(got, want, what) {
     `got ${shorten(got, at)}, expected ${shorten(want, at)}`);
 }
 
-const pageUrl = pathToFileURL(pageFile).href;
-const browser = await chromium.launch({
-  executablePath,
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync"],
-});
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Opens the page in a fresh context; `problems` collects requests for anything
-// outside the page and errors it logs.
-async function openPage(viewport = { width: 760, height: 640 }) {
-  const context = await browser.newContext({ viewport, acceptDownloads: true });
-  const problems = [];
-  context.on("request", (request) => {
-    const url = request.url();
-    if (url !== pageUrl && !url.startsWith("blob:") && !url.startsWith("data:")) {
-      problems.push(`the page asked for ${url}`);
-    }
-  });
-  const page = await context.newPage();
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(`console error: ${message.text()}`);
-  });
-  page.on("worker", (worker) => {
-    const url = worker.url();
-    if (!url.startsWith("blob:")) problems.push(`a worker from ${url}`);
-  });
-  const opened = performance.now();
-  await page.goto(pageUrl);
-  return { context, page, problems, opened };
+// Run in the page before its own script. window.testHooks: errors (what the page
+// logged or threw, what its policy refused, workers from elsewhere), downloads
+// (each link clicked to save a file, recorded rather than followed), compiles (of
+// WebAssembly modules, on the page's thread), started (for each worker started,
+// whether it was given a compiled module), notes (each change of a long line's
+// note, with its time).
+const HOOKS = `<script>
+"use strict";
+(() => {
+  const hooks = window.testHooks = {errors: [], downloads: [], compiles: 0};
+  addEventListener("error", (event) => hooks.errors.push("page error: " + event.message));
+  addEventListener("unhandledrejection", (event) => hooks.errors.push("page error: " + event.reason));
+  document.addEventListener("securitypolicyviolation",
+    (event) => hooks.errors.push("the page asked for " + event.blockedURI + " (" + event.violatedDirective + ")"));
+  const consoleError = console.error;
+  console.error = (...parts) => {
+    hooks.errors.push("console error: " + parts.join(" "));
+    consoleError.apply(console, parts);
+  };
+  const PageWorker = Worker;
+  window.Worker = function Worker(url, options) {
+    if (!String(url).startsWith("blob:")) hooks.errors.push("a worker from " + url);
+    return new PageWorker(url, options);
+  };
+  // The page's policy lets it read none of its blob: URLs, so the hooks keep them.
+  hooks.blobs = new Map();
+  const createObjectURL = URL.createObjectURL;
+  URL.createObjectURL = function (object) {
+    const url = createObjectURL.call(URL, object);
+    if (object instanceof Blob) hooks.blobs.set(url, object);
+    return url;
+  };
+  const click = HTMLAnchorElement.prototype.click;
+  HTMLAnchorElement.prototype.click = function () {
+    if (this.download === "") return click.call(this);
+    hooks.downloads.push({name: this.download, href: this.href});
+  };
+  // What each worker is sent to start with: a compiled module or not.
+  hooks.started = [];
+  const postMessage = PageWorker.prototype.postMessage;
+  PageWorker.prototype.postMessage = function (message, ...rest) {
+    if (message && message.type === "start") hooks.started.push(message.module instanceof WebAssembly.Module);
+    return postMessage.call(this, message, ...rest);
+  };
+  // Each change of a long line's note: [when, its text].
+  hooks.notes = [];
+  new MutationObserver((records) => {
+    const note = records.map((r) => r.target.nodeType === 1 ? r.target : r.target.parentElement)
+      .find((element) => element && element.classList.contains("omitted"));
+    if (note) hooks.notes.push([performance.now(), note.textContent]);
+  }).observe(document, {subtree: true, childList: true, characterData: true});
+  const compile = WebAssembly.compile;
+  WebAssembly.compile = function (...args) {
+    hooks.compiles++;
+    return compile.apply(this, args);
+  };
+})();
+</script>
+`;
+
+const scratch = mkdtempSync(path.join(os.tmpdir(), "series-solver-page-test-"));
+const testedFile = path.join(scratch, "series-solver.html");
+{
+  const html = readFileSync(pageFile, "utf8");
+  const at = html.indexOf("<title>");
+  if (at < 0) throw new Error(`${pageFile} has no <title>`);
+  writeFileSync(testedFile, html.slice(0, at) + HOOKS + html.slice(at));
+}
+const pageUrl = pathToFileURL(testedFile).href;
+
+let browser;
+try {
+  browser = await launch(engine);
+} catch (error) {
+  rmSync(scratch, { recursive: true, force: true });
+  if (error instanceof CannotStart) cannotRun(error.message);
+  console.log(`FAIL: ${engine} does not start: ${error.stack}`);
+  process.exit(1);
 }
 
-async function closePage({ context, problems }) {
-  await context.close();
+// Opens the page in a fresh document of `viewport`'s size (with `touch`, as a
+// phone or a tablet); `problems` gives what the page logged or asked for.
+async function openPage(viewport = { width: 760, height: 640 }) {
+  const page = await browser.newPage(viewport);
+  const opened = performance.now();
+  await page.goto(pageUrl);
+  const problems = async () => [...page.logged, ...(await page.evaluate(() => window.testHooks.errors))];
+  return { page, problems, opened, close: () => page.close() };
+}
+
+async function closePage(session) {
+  const problems = await session.problems();
+  await session.close();
   expect(problems.length === 0, problems.join("; "));
 }
 
 const transcriptText = (page) => page.evaluate(() => document.getElementById("transcript").textContent);
 const statusText = (page) => page.evaluate(() => document.getElementById("status").textContent);
 
+// Waits until fn(arg) in the page is true, asking every 20 ms.
+async function waitFor(page, fn, arg, seconds) {
+  const until = performance.now() + seconds * 1000;
+  for (;;) {
+    if (await page.evaluate(fn, arg)) return true;
+    if (performance.now() > until) return false;
+    await sleep(20);
+  }
+}
+
 // Waits until the transcript ends with `text` (and, with `count`, holds it that
 // many times).
 async function waitForScreen(page, text, seconds = 30, count = 1) {
-  try {
-    await page.waitForFunction(([text, count]) => {
-      const screen = document.getElementById("transcript").textContent;
-      return screen.endsWith(text) && screen.split(text).length - 1 >= count;
-    }, [text, count], { timeout: seconds * 1000, polling: 20 });
-  } catch {
+  const found = await waitFor(page, ([text, count]) => {
+    const screen = document.getElementById("transcript").textContent;
+    return screen.endsWith(text) && screen.split(text).length - 1 >= count;
+  }, [text, count], seconds);
+  if (!found) {
     const screen = await transcriptText(page);
     throw new Failure(`the transcript does not end with ${JSON.stringify(text)}: ${shorten(screen, screen.length)}`);
   }
 }
 
 async function waitForStatus(page, text, seconds = 30) {
-  try {
-    await page.waitForFunction((text) => document.getElementById("status").textContent === text, text,
-      { timeout: seconds * 1000, polling: 20 });
-  } catch {
+  if (!await waitFor(page, (text) => document.getElementById("status").textContent === text, text, seconds)) {
     throw new Failure(`the status is ${JSON.stringify(await statusText(page))}, expected ${JSON.stringify(text)}`);
   }
 }
 
 // Types keys as a person does, one key at a time.
 async function type(page, text) {
-  await page.keyboard.type(text, { delay: 15 });
+  await page.type(text, 15);
 }
 
 async function typeWorkedExample(page) {
   for (const [prompt, entry] of [["N=", "1"], ["N=", "10"], ["y(0)=", "1"], ["y'(0)=", "0"]]) {
     await waitForScreen(page, prompt);
     await type(page, entry);
-    await page.keyboard.press("Enter");
+    await page.press("Enter");
   }
   await waitForScreen(page, WORKED_SERIES + "\n" + PAUSE);
 }
 
+const AXE_SOURCE = readFileSync(path.join(HERE, "node_modules", "axe-core", "axe.min.js"), "utf8");
+
+// An axe-core audit of the page as it is now (axe put into the page by the test,
+// once): no violation of any rule.
+async function expectNoViolation(page, when) {
+  const violations = await page.evaluate(async (source) => {
+    if (window.axe === undefined) (0, eval)(source);
+    const results = await window.axe.run(document);
+    return results.violations.map((v) => `${v.id} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`);
+  }, AXE_SOURCE);
+  expect(violations.length === 0, `axe, ${when}: ${violations.join("; ")}`);
+}
+
+// What a screen reader is told of the transcript: it is a log; the program's
+// output and error are in it, what is typed (sent or not) is hidden from it; and
+// the run's end as the status element says it.
+async function expectAnnounced(page, announced) {
+  const got = await page.evaluate(() => {
+    const transcript = document.getElementById("transcript");
+    const hidden = (element) => element.closest("[aria-hidden=true]") !== null;
+    return {
+      role: transcript.getAttribute("role"),
+      typedHidden: [...transcript.querySelectorAll(".typed"), document.getElementById("line")].every(hidden),
+      shown: [...transcript.querySelectorAll(".out, .err, .omitted")].every((e) => !hidden(e)),
+      statusRole: document.getElementById("announce").getAttribute("role"),
+      announced: document.getElementById("announce").textContent,
+    };
+  });
+  expectEqual(got.role, "log", "the transcript's role");
+  expect(got.typedHidden, "typed text is in the transcript's live region");
+  expect(got.shown, "the program's output is hidden from assistive technology");
+  expectEqual(got.statusRole, "status", "the run's end's role");
+  expectEqual(got.announced, announced, "what the status element announces");
+}
+
+// Text as an on-screen keyboard or an input method gives it: an input event for
+// the whole text, no key events.
+async function insertText(page, text) {
+  const inserted = await page.evaluate((text) => document.execCommand("insertText", false, text), text);
+  expect(inserted, "the browser inserted no text");
+}
+
+// Clicks Download and gives the bytes of the file it saves, read from the page
+// a few MiB at a time.
 async function download(page) {
-  const [file] = await Promise.all([page.waitForEvent("download"), page.click("#download")]);
-  return readFileSync(await file.path());
+  const before = await page.evaluate(() => window.testHooks.downloads.length);
+  await page.click("#download");
+  if (!await waitFor(page, (count) => window.testHooks.downloads.length > count, before, 10)) {
+    throw new Failure("Download saved nothing");
+  }
+  const { name, size } = await page.evaluate(async () => {
+    const { name, href } = window.testHooks.downloads.at(-1);
+    window.testHooks.saved = new Uint8Array(await window.testHooks.blobs.get(href).arrayBuffer());
+    return { name, size: window.testHooks.saved.length };
+  });
+  expectEqual(name, "series-solver-output.txt", "the downloaded file's name");
+  const parts = [];
+  const PART = 4 << 20;
+  for (let at = 0; at < size; at += PART) {
+    parts.push(Buffer.from(await page.evaluate(([at, length]) => {
+      const bytes = window.testHooks.saved.subarray(at, at + length);
+      let text = "";
+      for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+      return btoa(text);
+    }, [at, PART]), "base64"));
+  }
+  await page.evaluate(() => { delete window.testHooks.saved; });
+  return Buffer.concat(parts);
 }
 
 // ---------------------------------------------------------------------------
@@ -210,23 +341,28 @@ const test = (fn) => TESTS.push(fn);
 
 test(async function worked_example() {
   // The README's session, typed at the page; the transcript is the terminal's.
-  // The window is the screenshot's size.
+  // The window is the screenshot's size. An axe audit at the first prompt; what
+  // a screen reader is told.
   const session = await openPage({ width: 600, height: 500 });
   const { page } = session;
+  await waitForScreen(page, "N=");
+  await expectNoViolation(page, "at the first prompt");
   await typeWorkedExample(page);
-  await page.waitForTimeout(500);
+  await sleep(500);
   expectEqual(await statusText(page), "waiting for input", "the status at the second pause");
-  await page.keyboard.press("Enter");
+  await page.press("Enter");
   await waitForStatus(page, "exit status 0");
   expectEqual(await transcriptText(page), WORKED_SCREEN, "the transcript");
+  await expectAnnounced(page, "exit status 0");
   expectEqual((await download(page)).toString("utf8"), WORKED_PIPED, "the downloaded output");
-  if (screenshot !== null) await page.screenshot({ path: screenshot });
+  if (screenshot !== null) await page.screenshot(screenshot);
   await closePage(session);
 });
 
 test(async function end_of_input() {
   // Ctrl-D at an empty line ends the input; after text it sends the text; the
-  // button does what Ctrl-D does. The message is standard error, shown apart.
+  // button does what Ctrl-D does. The message is standard error, shown apart,
+  // and passes an axe audit.
   const cases = [
     // [what to do at each prompt], status, how the transcript ends, the message
     [[["N=", "key"]], 1, "N=\n" + noNumber("N"), "N"],
@@ -237,7 +373,7 @@ test(async function end_of_input() {
       "+(-7.71605e-05)x^9\n" + PAUSE, null],
   ];
   const failed = [];
-  for (const [steps, status, ending, name] of cases) {
+  for (const [index, [steps, status, ending, name]] of cases.entries()) {
     const what = steps.map(([, ...keys]) => keys.join(" ")).join(", then ");
     const session = await openPage();
     const { page } = session;
@@ -245,11 +381,11 @@ test(async function end_of_input() {
       for (const [prompt, ...keys] of steps) {
         await waitForScreen(page, prompt);
         for (const key of keys) {
-          if (key === "key") await page.keyboard.press("Control+d");
+          if (key === "key") await page.press("Control+d");
           else if (key === "button") await page.click("#end-input");
           else await type(page, key.replace("\n", ""));
-          if (key.endsWith("\n")) await page.keyboard.press("Enter");
-          await page.waitForTimeout(50);
+          if (key.endsWith("\n")) await page.press("Enter");
+          await sleep(50);
         }
       }
       await waitForStatus(page, `exit status ${status}`);
@@ -264,12 +400,13 @@ test(async function end_of_input() {
         });
         expectEqual(styled.text, noNumber(name), "standard error's text");
         expect(styled.apart, "standard error is styled as the output is");
+        if (index === 0) await expectNoViolation(page, "with a message on standard error");
       }
       expect(await page.evaluate(() => document.activeElement.id) === "keys", "typing no longer goes to the console");
       await closePage(session);
     } catch (error) {
       failed.push(`${what}: ${error.message}`);
-      await session.context.close();
+      await session.close();
     }
   }
   expect(failed.length === 0, failed.join("; "));
@@ -277,30 +414,33 @@ test(async function end_of_input() {
 
 test(async function run_again_and_stop() {
   // On a phone-sized screen: Stop ends a waiting program, Run again starts a fresh
-  // dialogue in the same page (no reload), also while one runs; nothing is wider
-  // than the screen.
+  // dialogue in the same page (no reload), also while one runs, from the module
+  // compiled once; nothing is wider than the screen. Stop and the run's end are
+  // announced.
   const session = await openPage({ width: 360, height: 640 });
   const { page } = session;
   await page.evaluate(() => { window.notReloaded = true; });
   await waitForScreen(page, "N=");
   await type(page, "10");
-  await page.keyboard.press("Enter");
+  await page.press("Enter");
   await waitForScreen(page, "y(0)=");
   await page.click("#stop");
   await waitForStatus(page, "stopped");
+  await expectAnnounced(page, "stopped");
   await page.click("#run-again");
   await waitForScreen(page, "N=");
+  await expectAnnounced(page, "");
   let screen = await transcriptText(page);
   expectEqual(screen, WORKED_SCREEN.slice(0, WORKED_SCREEN.indexOf("N=") + 2), "the transcript after Run again");
   await type(page, "10 1 0");
-  await page.keyboard.press("Enter");
+  await page.press("Enter");
   await waitForScreen(page, WORKED_SERIES + "\n" + PAUSE);
   await page.click("#run-again");  // while it waits at the second pause
   await waitForScreen(page, "N=");
   // Text and line end as an on-screen keyboard gives them: no key events.
-  await page.keyboard.insertText("10 1 0\n");
+  await insertText(page, "10 1 0\n");
   await waitForScreen(page, PAUSE, 30, 2);
-  await page.keyboard.press("Enter");
+  await page.press("Enter");
   await waitForStatus(page, "exit status 0");
   screen = await transcriptText(page);
   const want = WORKED_PIPED.replace("N=Please enter a value larger than 1\n", "").replace("N=", "N=10 1 0\n") + "\n";
@@ -309,11 +449,16 @@ test(async function run_again_and_stop() {
   await page.click("#run-again");
   await waitForScreen(page, "N=");
   await type(page, "12");
-  await page.keyboard.press("Control+c");
+  await page.press("Control+c");
   await waitForStatus(page, "stopped");
   screen = await transcriptText(page);
   expect(screen.endsWith("N=12^C"), `the transcript after Ctrl-C ends ${shorten(screen, screen.length)}`);
   expect(await page.evaluate(() => window.notReloaded === true), "the page was reloaded");
+  // The module was compiled once, on the page's thread; each of the four workers
+  // was given the compiled module.
+  const { compiles, started } = await page.evaluate(() => window.testHooks);
+  expect(compiles === 1 && started.length === 4 && started.every(Boolean),
+    `${compiles} compilations for ${started.length} runs, given compiled modules: ${started}`);
   const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
   expect(widths[0] <= widths[1], `the page is ${widths[0]} pixels wide on a screen of ${widths[1]}`);
   await closePage(session);
@@ -332,7 +477,7 @@ async function slowestAnswer(page, seconds) {
     const asked = performance.now();
     await page.evaluate(() => document.getElementById("status").textContent);
     slowest = Math.max(slowest, performance.now() - asked);
-    await page.waitForTimeout(20);
+    await sleep(20);
   }
   return slowest;
 }
@@ -341,7 +486,8 @@ test(async function long_line() {
   // N = 10000000 with infinite boundary values: a line of 136 MB, shown as its
   // beginning and end; the page stays responsive, both pauses are shown, typing
   // still goes to the console, the last Enter ends the run; the download is the
-  // first 32 MiB of the output.
+  // first 32 MiB of the output. The note of bytes left out counts them exactly,
+  // changes at most once a second, and passes an axe audit.
   const cap = 32 << 20;
   const session = await openPage();
   const { page } = session;
@@ -349,7 +495,7 @@ test(async function long_line() {
   for (const [prompt, entry] of [["N=", "10000000"], ["y(0)=", "1e39"], ["y'(0)=", "-1e39"]]) {
     await waitForScreen(page, prompt);
     await type(page, entry);
-    await page.keyboard.press("Enter");
+    await page.press("Enter");
   }
   const slowest = await slowestAnswer(page, 1.5);
   await waitForScreen(page, PAUSE, 30, 2);
@@ -361,37 +507,60 @@ test(async function long_line() {
   const tail = "+(-Infinity)x^9999997+(-Infinity)x^9999999\n" + PAUSE;
   expect(screen.endsWith(tail), `the transcript ends ${shorten(screen, screen.length)}`);
   expect(screen.length < 100000, `the transcript holds ${screen.length} characters`);
-  const note = await page.evaluate(() => document.querySelector("#transcript .omitted")?.textContent);
-  expect(note !== undefined && /\d[\d,]* bytes/.test(note), `the note of what is left out: ${note}`);
+  // The line's length, term by term: "Infinity" or "-Infinity" in each term
+  // (k = 0: "Infx^0"; else "+(Inf)x^k"), less the 16384 bytes at each end shown.
+  let length = 0;
+  for (let k = 0; k < 10000000; k++) {
+    if (k % 3 === 2) continue;
+    const negative = (Math.floor(k / 3) % 2 === 0) !== (k % 3 === 0);
+    length += (negative ? 9 : 8) + (k === 0 ? 3 : 5 + String(k).length);
+  }
+  const omitted = (length - 2 * 16384).toLocaleString("en-US");
+  const notes = await page.evaluate(() => window.testHooks.notes);
+  expectEqual(notes.at(-1)?.[1] ?? "", `… ${omitted} bytes of this line left out here …`, "the note at the line's end");
+  // For a screen reader's sake the note changes at most once a second, but at
+  // the line's end.
+  for (let i = 1; i < notes.length - 1; i++) {
+    const gap = notes[i][0] - notes[i - 1][0];
+    expect(gap >= 990, `the note changed ${gap.toFixed(0)} ms after its last change: ${notes[i][1]}`);
+  }
+  await expectNoViolation(page, "with a long line's note");
   expect(await page.evaluate(() => document.activeElement.id) === "keys", "typing no longer goes to the console");
   const saved = await download(page);
   expect(saved.length === cap, `the download holds ${saved.length} bytes, expected ${cap}`);
   const before = WORKED_PIPED.split(WORKED_SERIES)[0].replace("N=Please enter a value larger than 1\n", "");
   const want = before + infiniteSeries(10000000, cap);
   expect(saved.equals(Buffer.from(want.slice(0, cap), "latin1")), "the download is not the output's beginning");
-  await page.keyboard.press("Enter");
+  await page.press("Enter");
   await waitForStatus(page, "exit status 0");
   await closePage(session);
 });
 
 test(async function endless_line() {
-  // N = 2147483647: a line of about 33 GB. The page stays responsive and its memory
-  // small while the program writes; Stop ends it.
+  // N = 2147483647: a line of about 33 GB. The page stays responsive while the program
+  // writes, and the browser's memory (all its processes) grows by less than half
+  // the gigabyte written (a page that kept the text would hold all of it; garbage
+  // not yet collected takes up to a quarter of a gigabyte here); Stop ends it.
   const session = await openPage();
   const { page } = session;
   await waitForScreen(page, "N=");
+  const memoryBefore = residentBytes(browser.processIds());
   await type(page, "2147483647 1e39 -1e39");
-  await page.keyboard.press("Enter");
+  await page.press("Enter");
   const slowest = await slowestAnswer(page, 4);
   expect(slowest < RESPONSIVE_MS, `the page took ${slowest.toFixed(0)} ms to answer while the program wrote`);
-  const status = await statusText(page);
-  const written = Number((/running: ([\d,]+) bytes written/.exec(status) || ["", "0"])[1].replaceAll(",", ""));
-  expect(written > 100e6, `the status says ${JSON.stringify(status)}`);
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send("Performance.enable");
-  const { metrics } = await cdp.send("Performance.getMetrics");
-  const heap = metrics.find((m) => m.name === "JSHeapUsedSize").value;
-  expect(heap < 100 << 20, `the page's heap holds ${heap} bytes`);
+  const writtenBytes = async () => {
+    const status = await statusText(page);
+    return Number((/running: ([\d,]+) bytes written/.exec(status) || ["", "0"])[1].replaceAll(",", ""));
+  };
+  expect(await writtenBytes() > 100e6, `the status says ${JSON.stringify(await statusText(page))}`);
+  const until = performance.now() + 60000;
+  while (await writtenBytes() < 1e9) {
+    expect(performance.now() < until, `a minute on, the status says ${JSON.stringify(await statusText(page))}`);
+    await sleep(100);
+  }
+  const grown = residentBytes(browser.processIds()) - memoryBefore;
+  expect(grown < 512 << 20, `the browser's memory grew by ${grown} bytes while the program wrote a gigabyte`);
   await page.click("#stop");
   await waitForStatus(page, "stopped");
   await closePage(session);
@@ -407,11 +576,12 @@ for (const fn of only.length > 0 ? only.map((name) => known.get(name)) : TESTS) 
   const began = performance.now();
   try {
     await fn();
-    console.log(`ok: ${fn.name} (${((performance.now() - began) / 1000).toFixed(1)} s)`);
+    console.log(`ok: ${engine}: ${fn.name} (${((performance.now() - began) / 1000).toFixed(1)} s)`);
   } catch (error) {
     failures++;
-    console.log(`FAIL: ${fn.name}: ${error instanceof Failure ? error.message : error.stack}`);
+    console.log(`FAIL: ${engine}: ${fn.name}: ${error instanceof Failure ? error.message : error.stack}`);
   }
 }
 await browser.close();
+rmSync(scratch, { recursive: true, force: true });
 process.exit(failures > 0 ? 1 : 0);

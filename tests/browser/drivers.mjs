@@ -1,0 +1,284 @@
+// The page test's view of a browser: one set of page operations, implemented once
+// for each way of driving an engine.
+//
+//   chromium  Debian's chromium, headless, through puppeteer-core (DevTools protocol)
+//   firefox   Debian's firefox-esr, headless, through puppeteer-core (WebDriver BiDi)
+//   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver (plain W3C WebDriver
+//             over HTTP), under xvfb-run, as WebKitGTK has no headless mode
+//
+// launch(engine) gives a browser: {newPage({width, height, touch}), processIds(),
+// close()}. A page: {goto(url), evaluate(fn, arg), type(text, delayMs),
+// press("Control+d"), insertText(text), click(selector), tap(selector),
+// screenshot(file), close()}. evaluate runs fn(arg) in the page (arg and the
+// result as JSON) and waits for it when it returns a promise.
+//
+// Console messages of the page are not seen by every protocol: the test puts
+// hooks of its own into the page for those (see page_test.mjs).
+import { spawn } from "node:child_process";
+import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+
+export const ENGINES = ["chromium", "firefox", "webkit"];
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Thrown when an engine cannot be started at all (missing program or package).
+export class CannotStart extends Error {}
+
+export async function launch(engine) {
+  if (engine === "chromium" || engine === "firefox") return launchPuppeteer(engine);
+  if (engine === "webkit") return launchWebKit();
+  throw new CannotStart(`no engine named ${engine}; the engines: ${ENGINES.join(", ")}`);
+}
+
+// ---------------------------------------------------------------------------
+// Chromium and Firefox: puppeteer-core.
+
+async function launchPuppeteer(engine) {
+  const executablePath = engine === "chromium"
+    ? process.env.CHROMIUM || "/usr/bin/chromium"
+    : process.env.FIREFOX || "/usr/bin/firefox-esr";
+  if (!existsSync(executablePath)) throw new CannotStart(`no browser at ${executablePath}`);
+  let puppeteer;
+  try {
+    puppeteer = (await import("puppeteer-core")).default;
+  } catch {
+    throw new CannotStart("puppeteer-core is not installed (npm install --no-package-lock in tests/browser)");
+  }
+  const browser = await puppeteer.launch(engine === "chromium"
+    ? {
+      browser: "chrome", executablePath, headless: true, timeout: 30000,
+      args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync"],
+    }
+    : { browser: "firefox", executablePath, headless: true, timeout: 30000 });
+  const rootPid = browser.process().pid;
+  return {
+    engine,
+    processIds: () => processTree(rootPid),
+    async newPage({ width, height, touch = false }) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      const logged = [];
+      page.on("pageerror", (error) => logged.push(`page error: ${error.message}`));
+      page.on("console", (message) => {
+        if (message.type() === "error") logged.push(`console error: ${message.text()}`);
+      });
+      await page.setViewport({ width, height, hasTouch: touch, isMobile: touch });
+      return {
+        logged,
+        goto: (url) => page.goto(url),
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        type: (text, delay) => page.keyboard.type(text, { delay }),
+        async press(combination) {
+          const keys = combination.split("+");
+          const key = keys.pop();
+          for (const modifier of keys) await page.keyboard.down(modifier);
+          await page.keyboard.press(key);
+          for (const modifier of keys.reverse()) await page.keyboard.up(modifier);
+        },
+        click: (selector) => page.click(selector),
+        tap: (selector) => page.tap(selector),
+        screenshot: (file) => page.screenshot({ path: file }),
+        close: () => context.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
+}
+
+// ---------------------------------------------------------------------------
+// WebKit: WebKitWebDriver, W3C WebDriver over HTTP. Every request has a time
+// limit: without a display, for one, a new session's request never returns.
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const KEYS = { Enter: "\uE007", Control: "\uE009", Shift: "\uE008", Alt: "\uE00A", Tab: "\uE004", Escape: "\uE00C" };
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function findMiniBrowser() {
+  const candidates = [process.env.WEBKIT_BROWSER];
+  for (const lib of ["/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib"]) {
+    for (const api of ["webkitgtk-6.0", "webkit2gtk-4.1", "webkit2gtk-4.0"]) candidates.push(`${lib}/${api}/MiniBrowser`);
+  }
+  return candidates.find((file) => file && existsSync(file));
+}
+
+async function launchWebKit() {
+  for (const program of ["/usr/bin/WebKitWebDriver", "/usr/bin/xvfb-run"]) {
+    if (!existsSync(program)) throw new CannotStart(`no ${program} (Debian: webkit2gtk-driver, xvfb)`);
+  }
+  const miniBrowser = findMiniBrowser();
+  if (miniBrowser === undefined) throw new CannotStart("no WebKitGTK MiniBrowser (Debian: webkit2gtk-driver)");
+  const port = await freePort();
+  // A process group of its own, so that closing ends the display server too.
+  const driver = spawn("xvfb-run", ["-a", "-s", "-screen 0 1280x1024x24", "WebKitWebDriver", `--port=${port}`],
+    { detached: true, stdio: ["ignore", "ignore", "pipe"] });
+  let driverLog = "";
+  driver.stderr.on("data", (data) => { driverLog = (driverLog + data).slice(-2000); });
+  let exited = false;
+  driver.on("exit", () => { exited = true; });
+  const base = `http://127.0.0.1:${port}`;
+  const kill = () => { if (!exited) try { process.kill(-driver.pid, "SIGKILL"); } catch { /* already gone */ } };
+
+  async function request(method, path, body, seconds = 60) {
+    let response;
+    try {
+      response = await fetch(base + path, {
+        method, signal: AbortSignal.timeout(seconds * 1000),
+        headers: body === undefined ? {} : { "Content-Type": "application/json" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+    } catch (error) {
+      throw new Error(`WebKitWebDriver: ${method} ${path}: ${error.message}${exited ? `; the driver ended: ${driverLog}` : ""}`);
+    }
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`WebKitWebDriver: ${method} ${path}: ${answer.value?.error}: ${answer.value?.message}`);
+    return answer.value;
+  }
+
+  try {
+    const until = Date.now() + 30000;
+    for (;;) {
+      if (exited) throw new CannotStart(`WebKitWebDriver ended at once: ${driverLog}`);
+      try {
+        if ((await request("GET", "/status", undefined, 2)).ready) break;
+      } catch { /* not listening yet */ }
+      if (Date.now() > until) throw new CannotStart(`WebKitWebDriver does not answer: ${driverLog}`);
+      await sleep(100);
+    }
+    const session = await request("POST", "/session", {
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: miniBrowser, args: ["--automation"] } } },
+    }, 30);
+    const s = `/session/${session.sessionId}`;
+    return {
+      engine: "webkit",
+      processIds: () => processTree(driver.pid),
+      // One window for every page: each page is a new document in it.
+      async newPage({ width, height, touch = false }) {
+        await request("POST", `${s}/url`, { url: "about:blank" });
+        // The window's size less its frame is the page's: set, measure, set again.
+        await request("POST", `${s}/window/rect`, { width, height });
+        const inner = await execute("return [innerWidth, innerHeight]", []);
+        await request("POST", `${s}/window/rect`, { width: 2 * width - inner[0], height: 2 * height - inner[1] });
+        return makeWebDriverPage(touch);
+      },
+      async close() {
+        try {
+          await request("DELETE", s, undefined, 10);
+        } finally {
+          kill();
+        }
+      },
+    };
+
+    async function execute(script, args) {
+      return request("POST", `${s}/execute/sync`, { script, args });
+    }
+
+    function makeWebDriverPage(touch) {
+      const element = async (selector) => {
+        const found = await request("POST", `${s}/element`, { using: "css selector", value: selector });
+        return found[ELEMENT];
+      };
+      const keyActions = (actions) => request("POST", `${s}/actions`, {
+        actions: [{ type: "key", id: "keyboard", actions }],
+      }).then(() => request("DELETE", `${s}/actions`));
+      return {
+        logged: [],
+        goto: (url) => request("POST", `${s}/url`, { url }),
+        async evaluate(fn, arg) {
+          const script = `const done = arguments[arguments.length - 1];
+            Promise.resolve().then(() => (${fn})(arguments[0])).then(
+              (value) => done(value === undefined ? {undefined: true} : {value}),
+              (error) => done({error: String(error && error.stack || error)}));`;
+          const answer = await request("POST", `${s}/execute/async`, { script, args: [arg === undefined ? null : arg] });
+          if (answer.error !== undefined) throw new Error(`in the page: ${answer.error}`);
+          return answer.undefined ? undefined : answer.value;
+        },
+        async type(text, delay) {
+          const actions = [];
+          for (const character of text) {
+            actions.push({ type: "keyDown", value: character }, { type: "keyUp", value: character },
+              { type: "pause", duration: delay });
+          }
+          await keyActions(actions);
+        },
+        async press(combination) {
+          const keys = combination.split("+").map((key) => KEYS[key] ?? key);
+          await keyActions([...keys.map((value) => ({ type: "keyDown", value })),
+            ...keys.reverse().map((value) => ({ type: "keyUp", value }))]);
+        },
+        async click(selector) {
+          await request("POST", `${s}/element/${await element(selector)}/click`, {});
+        },
+        async tap(selector) {
+          const origin = { [ELEMENT]: await element(selector) };
+          await request("POST", `${s}/actions`, {
+            actions: [{
+              type: "pointer", id: "finger", parameters: { pointerType: touch ? "touch" : "mouse" },
+              actions: [{ type: "pointerMove", x: 0, y: 0, origin }, { type: "pointerDown", button: 0 },
+                { type: "pointerUp", button: 0 }],
+            }],
+          });
+          await request("DELETE", `${s}/actions`);
+        },
+        async screenshot(file) {
+          writeFileSync(file, Buffer.from(await request("GET", `${s}/screenshot`), "base64"));
+        },
+        close: async () => { await request("POST", `${s}/url`, { url: "about:blank" }); },
+      };
+    }
+  } catch (error) {
+    kill();
+    throw error;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+// The process `root` and all its descendants, from /proc.
+function processTree(root) {
+  const children = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${name}/stat`, "utf8");
+    } catch {
+      continue;  // ended meanwhile
+    }
+    const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(name));
+  }
+  const tree = [];
+  const queue = [root];
+  while (queue.length > 0) {
+    const pid = queue.shift();
+    tree.push(pid);
+    queue.push(...(children.get(pid) || []));
+  }
+  return tree;
+}
+
+// Resident memory of these processes together, in bytes.
+export function residentBytes(pids) {
+  let total = 0;
+  for (const pid of pids) {
+    try {
+      const match = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
+      if (match) total += Number(match[1]) * 1024;
+    } catch { /* ended meanwhile */ }
+  }
+  return total;
+}
