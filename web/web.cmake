@@ -43,5 +43,12 @@ set_tests_properties(program PROPERTIES TIMEOUT 300 ENVIRONMENT NODE=${NODE_PROG
 # The page in Debian's chromium, headless (tests/browser: npm install
 # --no-package-lock there first); skipped when playwright-core or the browser is
 # missing, unless SERIES_SOLVER_REQUIRE_BROWSER=1.
-add_test(NAME browser COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/browser/page_test.mjs ${page})
-set_tests_properties(browser PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+# It leaves the plot's CSV downloads in plot-data for plot_check.py, which checks
+# them against mpmath's Airy functions with Debian's python3-mpmath (hence
+# /usr/bin/python3), after the browser test.
+set(plot_data ${PROJECT_BINARY_DIR}/plot-data)
+add_test(NAME browser COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/browser/page_test.mjs
+                              --plot-data ${plot_data} ${page})
+set_tests_properties(browser PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 FIXTURES_SETUP plot_data)
+add_test(NAME plot_data COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/browser/plot_check.py ${plot_data})
+set_tests_properties(plot_data PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 FIXTURES_REQUIRED plot_data)
