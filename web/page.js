@@ -5,7 +5,8 @@
 // and its standard error, each in a span of its own kind. A line longer than
 // HEAD + TAIL bytes is shown as its first HEAD and last TAIL bytes with a note
 // between them of how many are left out; the first CAP bytes of standard output
-// can be downloaded as they were written.
+// can be downloaded as they were written. The plot (plot.js) is told of each
+// start, the standard output and the input sent, and nothing else.
 //
 // For assistive technology the transcript is a log (role=log, a polite live
 // region): what the program writes is announced once as it arrives; what is typed
@@ -158,6 +159,7 @@
     const message = event.data;
     if (message.type === "show") {
       for (const item of message.items) {
+        if (item.fd === 1) seriesPlot.output(item.text);  // undefined where a line's middle is left out
         if (item.text !== undefined) {
           finishNote(item.fd);
           append(item.text, item.fd === 2 ? "err" : "out");
@@ -195,6 +197,7 @@
     announce.textContent = "";
     setStatus("running", false);
     updateDownload();
+    seriesPlot.begin();
     const started = worker = new Worker(workerUrl);
     worker.onmessage = onMessage;
     worker.onerror = (event) => ended(`the page's runtime failed: ${event.message}`);
@@ -210,6 +213,7 @@
   // the line; Ctrl-D sends what is held, or, on an empty line, ends the input.
   function send(text) {
     append(text, "typed");
+    seriesPlot.input(text);
     worker.postMessage({type: "input", bytes: encoder.encode(text)});
   }
 

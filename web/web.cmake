@@ -18,7 +18,8 @@ add_custom_command(TARGET series-solver POST_BUILD
   VERBATIM)
 
 set(page ${PROJECT_BINARY_DIR}/series-solver.html)
-set(page_parts ${web_dir}/page.html ${web_dir}/page.css ${web_dir}/page.js ${web_dir}/worker.js)
+set(page_parts ${web_dir}/page.html ${web_dir}/page.css ${web_dir}/plot.js ${web_dir}/page.js
+               ${web_dir}/worker.js)
 add_custom_command(OUTPUT ${page}
   COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_page.py
           --module $<TARGET_FILE:series-solver> --output ${page}
@@ -43,11 +44,19 @@ set_tests_properties(program PROPERTIES TIMEOUT 300 ENVIRONMENT NODE=${NODE_PROG
 # (tests/browser: npm install --no-package-lock there first); skipped when an
 # engine cannot start, unless SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a
 # time; each limit is about two and a half times the run's time here.
+# Each run leaves the plot's CSV downloads in plot-data/ENGINE for plot_check.py,
+# which checks them against mpmath's Airy functions with Debian's python3-mpmath
+# (hence /usr/bin/python3), after that engine's test.
 foreach(engine_and_limit chromium:120 firefox:150 webkit:120)
   string(REPLACE ":" ";" engine_and_limit ${engine_and_limit})
   list(GET engine_and_limit 0 engine)
   list(GET engine_and_limit 1 limit)
+  set(plot_data ${PROJECT_BINARY_DIR}/plot-data/${engine})
   add_test(NAME browser_${engine} COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/browser/page_test.mjs
-                                          --engine ${engine} ${page})
-  set_tests_properties(browser_${engine} PROPERTIES TIMEOUT ${limit} SKIP_RETURN_CODE 77 RESOURCE_LOCK browser)
+                                          --engine ${engine} --plot-data ${plot_data} ${page})
+  set_tests_properties(browser_${engine} PROPERTIES TIMEOUT ${limit} SKIP_RETURN_CODE 77 RESOURCE_LOCK browser
+                                                    FIXTURES_SETUP plot_data_${engine})
+  add_test(NAME plot_data_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/browser/plot_check.py ${plot_data})
+  set_tests_properties(plot_data_${engine} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77
+                                                      FIXTURES_REQUIRED plot_data_${engine})
 endforeach()

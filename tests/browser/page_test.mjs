@@ -4,8 +4,11 @@
 // the page shows (the #transcript element's text, the status line) and what it
 // lets one download.
 //
-// Usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png] PAGE.html
-// (npm install --no-package-lock in this folder first). When the engine cannot be
+// Usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png]
+//   [--plot-screenshot FILE.png] [--plot-data DIR] PAGE.html
+// (npm install --no-package-lock in this folder first). --plot-data empties DIR
+// and writes there the plot's CSV downloads and the series lines they come from,
+// for plot_check.py. When the engine cannot be
 // started (its browser or driver package missing) the run is skipped with status
 // 77, or fails with SERIES_SOLVER_REQUIRE_BROWSER=1.
 //
@@ -14,7 +17,7 @@
 // made from the page itself, downloads, and compilations of WebAssembly. Every
 // test also fails when the page asks for anything but itself, blob: and data:
 // URLs, or logs an error.
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -25,13 +28,16 @@ const SKIP = 77;
 
 function usage(message) {
   console.error(`page_test.mjs: ${message}`);
-  console.error("usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png] PAGE.html");
+  console.error("usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png] " +
+    "[--plot-screenshot FILE.png] [--plot-data DIR] PAGE.html");
   process.exit(2);
 }
 
 const args = process.argv.slice(2);
 const only = [];
 let screenshot = null;
+let plotScreenshot = null;
+let plotData = null;
 let pageFile = null;
 let engine = "chromium";
 while (args.length > 0) {
@@ -39,11 +45,15 @@ while (args.length > 0) {
   if (arg === "--only") only.push(...(args.shift() || "").split(",").filter(Boolean));
   else if (arg === "--screenshot") screenshot = path.resolve(args.shift());
   else if (arg === "--engine") engine = args.shift();
+  else if (arg === "--plot-screenshot") plotScreenshot = path.resolve(args.shift());
+  else if (arg === "--plot-data") plotData = path.resolve(args.shift() || usage("--plot-data needs a folder"));
   else if (pageFile === null && !arg.startsWith("-")) pageFile = path.resolve(arg);
   else usage(`unexpected ${arg}`);
 }
 if (pageFile === null) usage("no page given");
 if (!ENGINES.includes(engine)) usage(`no engine named ${engine}; the engines: ${ENGINES.join(", ")}`);
+// No data from an earlier run is left to be checked.
+if (plotData !== null) rmSync(plotData, { recursive: true, force: true });
 
 function cannotRun(why) {
   if (process.env.SERIES_SOLVER_REQUIRE_BROWSER === "1") {
@@ -305,11 +315,18 @@ async function insertText(page, text) {
   expect(inserted, "the browser inserted no text");
 }
 
-// Clicks Download and gives the bytes of the file it saves, read from the page
-// a few MiB at a time.
-async function download(page) {
+// The name of the file that each button saves.
+const SAVED_AS = {
+  "download": "series-solver-output.txt",
+  "plot-csv": "series-solver-plot.csv",
+  "plot-svg": "series-solver-plot.svg",
+};
+
+// Clicks the button with id `id` (Download by default) and gives the bytes of the
+// file it saves, read from the page a few MiB at a time.
+async function download(page, id = "download") {
   const before = await page.evaluate(() => window.testHooks.downloads.length);
-  await page.click("#download");
+  await page.click(`#${id}`);
   if (!await waitFor(page, (count) => window.testHooks.downloads.length > count, before, 10)) {
     throw new Failure("Download saved nothing");
   }
@@ -318,7 +335,7 @@ async function download(page) {
     window.testHooks.saved = new Uint8Array(await window.testHooks.blobs.get(href).arrayBuffer());
     return { name, size: window.testHooks.saved.length };
   });
-  expectEqual(name, "series-solver-output.txt", "the downloaded file's name");
+  expectEqual(name, SAVED_AS[id], "the downloaded file's name");
   const parts = [];
   const PART = 4 << 20;
   for (let at = 0; at < size; at += PART) {
@@ -331,6 +348,11 @@ async function download(page) {
   }
   await page.evaluate(() => { delete window.testHooks.saved; });
   return Buffer.concat(parts);
+}
+
+// Clicks the button with id `id` as a script does (the focus stays where it is).
+async function click(page, id) {
+  await page.evaluate((id) => document.getElementById(id).click(), id);
 }
 
 // ---------------------------------------------------------------------------
@@ -563,6 +585,113 @@ test(async function endless_line() {
   expect(grown < 512 << 20, `the browser's memory grew by ${grown} bytes while the program wrote a gigabyte`);
   await page.click("#stop");
   await waitForStatus(page, "stopped");
+  await closePage(session);
+});
+
+// Runs the program with N, y(0) and y'(0) typed one per prompt, as in the
+// README's session, and returns its series line once the program waits at the
+// second pause.
+async function runSeries(page, n, y0, dy0) {
+  for (const [prompt, entry] of [["N=", n], ["y(0)=", y0], ["y'(0)=", dy0]]) {
+    await waitForScreen(page, prompt);
+    await type(page, entry);
+    await page.press("Enter");
+  }
+  await waitForScreen(page, PAUSE, 30, 2);
+  const screen = await transcriptText(page);
+  return screen.split(PAUSE + "\n\n")[1].split("\n")[0];
+}
+
+// What the plot shows: whether it is there, the CSV's header, the text
+// alternative, the legend's and the note's text.
+const plotState = (page) => page.evaluate(() => ({
+  shown: !document.getElementById("plot").hidden,
+  labelled: document.getElementById("plot-picture").getAttribute("aria-labelledby"),
+  summary: document.getElementById("plot-summary").textContent,
+  note: document.getElementById("plot-note").textContent,
+  svgWidth: document.querySelector("#plot-picture svg")?.getBoundingClientRect().width ?? 0,
+}));
+
+const csvHeader = (runs) => ["\"x\"", ...runs.flatMap(([n, y0, dy0]) =>
+  ["exact", "series", "error"].map((what) => `"${what} (N=${n}, y(0)=${y0}, y'(0)=${dy0})"`))].join(",");
+
+test(async function plot_against_exact() {
+  // N = 10, 20 and 40 with y(0) = 1, y'(0) = 0, each by Run again, are kept in the
+  // plot side by side; the CSV holds x and, for each run, the exact solution, the
+  // series and its error; Clear empties the plot, a run with an infinite
+  // coefficient draws nothing and says so, and runs through other initial values
+  // (y(0) = 0, then values of both signs) follow. With --plot-data the CSVs and the
+  // printed series lines are written for plot_check.py, which checks the numbers.
+  const session = await openPage({ width: 760, height: 1150 });
+  const { page } = session;
+  const sets = [[["10", "1", "0"], ["20", "1", "0"], ["40", "1", "0"]],
+    [["40", "0", "1"], ["10", "1e39", "0"], ["30", "-2.5", "0.75"]]];
+  const written = [];
+  for (const [index, runs] of sets.entries()) {
+    const plotted = [];
+    for (const [i, [n, y0, dy0]] of runs.entries()) {
+      if (index > 0 || i > 0) await click(page, "run-again");
+      const line = await runSeries(page, n, y0, dy0);
+      const state = await plotState(page);
+      expect(state.shown, `no plot after N = ${n}, y(0) = ${y0}, y'(0) = ${dy0}`);
+      if (line.includes("Infinity")) {
+        expect(state.note.includes("nothing to draw"), `the note for an infinite series: ${JSON.stringify(state.note)}`);
+        continue;
+      }
+      plotted.push([n, y0, dy0, line]);
+      expect(state.summary.includes(`N = ${n}, y(0) = ${y0}, y'(0) = ${dy0}: the error passes 1e-3 at x ≈ `),
+        `the text alternative does not say where the error for N = ${n} passes 1e-3: ${state.summary}`);
+    }
+    const state = await plotState(page);
+    expect(state.labelled === "plot-summary", "the picture is not labelled by its text alternative");
+    if (index === 0 && plotScreenshot !== null) await page.screenshot(plotScreenshot);
+    const csv = (await download(page, "plot-csv")).toString("utf8");
+    expectEqual(csv.split("\n")[0], csvHeader(plotted), "the CSV's header");
+    const rows = csv.trimEnd().split("\n").slice(1);
+    expect(rows.length > 100 && rows.every((row) => row.split(",").length === 1 + 3 * plotted.length),
+      `the CSV has ${rows.length} rows, not all of ${1 + 3 * plotted.length} numbers`);
+    written.push({ csv: `plot-${index + 1}.csv`, text: csv, runs: plotted });
+    // Every control of the plot takes the keyboard's focus.
+    const unreachable = await page.evaluate(() => ["plot-from", "plot-to", "plot-default", "plot-clear", "plot-csv",
+      "plot-svg"].filter((id) => { const e = document.getElementById(id); e.focus(); return document.activeElement !== e; }));
+    expect(unreachable.length === 0, `the keyboard does not reach ${unreachable.join(", ")}`);
+    await click(page, "plot-clear");
+    expect(!(await plotState(page)).shown, "the plot is still shown after Clear");
+  }
+  await closePage(session);
+  if (plotData !== null) {
+    mkdirSync(plotData, { recursive: true });
+    for (const { csv, text } of written) writeFileSync(path.join(plotData, csv), text);
+    writeFileSync(path.join(plotData, "runs.json"),
+      JSON.stringify(written.map(({ csv, runs }) => ({ csv, runs })), null, 1) + "\n");
+  }
+});
+
+test(async function plot_on_a_phone() {
+  // On a phone-sized screen the plot fits the width; the interval typed is the
+  // one drawn and saved; the SVG download is a picture of both panels.
+  const session = await openPage({ width: 360, height: 640 });
+  const { page } = session;
+  await runSeries(page, "20", "1", "0");
+  let state = await plotState(page);
+  const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+  expect(state.shown && state.svgWidth > 200 && widths[0] <= widths[1],
+    `the plot is ${state.svgWidth} pixels wide and the page ${widths[0]} on a screen of ${widths[1]}`);
+  await page.evaluate(() => {
+    for (const [id, value] of [["plot-from", "-3"], ["plot-to", "2"]]) {
+      const input = document.getElementById(id);
+      input.value = value;
+      input.dispatchEvent(new Event("change"));
+    }
+  });
+  state = await plotState(page);
+  expect(state.summary.includes("for -3 ≤ x ≤ 2"), `the text alternative after a new interval: ${state.summary}`);
+  const rows = (await download(page, "plot-csv")).toString("utf8").trimEnd().split("\n");
+  expect(rows[1].startsWith("-3,") && rows[rows.length - 1].startsWith("2,"),
+    `the CSV runs from ${rows[1].split(",")[0]} to ${rows[rows.length - 1].split(",")[0]}`);
+  const svg = (await download(page, "plot-svg")).toString("utf8");
+  expect(svg.startsWith("<svg xmlns=\"http://www.w3.org/2000/svg\"") && svg.endsWith("</svg>") &&
+    (svg.match(/<polyline /g) || []).length === 3, "the SVG is not the picture of one run");
   await closePage(session);
 });
 
