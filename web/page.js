@@ -12,8 +12,11 @@
 // region): what the program writes is announced once as it arrives; what is typed
 // is hidden from it (aria-hidden), as the input field already speaks it; the note
 // of a long line's left-out bytes changes at most once a second and at the line's
-// end. The end of a run ("exit status N", "stopped") is announced by a status
-// element of its own (#announce), not by #status, which counts bytes as they come.
+// end. The end of a run ("exit status N", "stopped") is announced by a live region
+// of its own (#announce, polite and read whole, as a status), not by #status,
+// which counts bytes as they come. Not role=status: with it, Firefox's parent
+// process was seen to spin for minutes at the page's load (Firefox ESR driven
+// over WebDriver BiDi, one load in about ten).
 //
 // The module is compiled once per page load; each run's worker gets the compiled
 // module.

@@ -45,13 +45,14 @@ async function launchPuppeteer(engine) {
   } catch {
     throw new CannotStart("puppeteer-core is not installed (npm install --no-package-lock in tests/browser)");
   }
+  // Every call to the browser ends within a minute: a hang fails the test that made it.
   const browser = await puppeteer.launch(engine === "chromium"
     ? {
-      browser: "chrome", executablePath, headless: true, timeout: 30000,
+      browser: "chrome", executablePath, headless: true, timeout: 30000, protocolTimeout: 60000,
       args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
         "--disable-component-update", "--disable-sync"],
     }
-    : { browser: "firefox", executablePath, headless: true, timeout: 30000 });
+    : { browser: "firefox", executablePath, headless: true, timeout: 30000, protocolTimeout: 60000 });
   const rootPid = browser.process().pid;
   return {
     engine,

@@ -288,7 +288,7 @@ async function expectNoViolation(page, when) {
 
 // What a screen reader is told of the transcript: it is a log; the program's
 // output and error are in it, what is typed (sent or not) is hidden from it; and
-// the run's end as the status element says it.
+// the run's end as its own live region says it, politely and whole.
 async function expectAnnounced(page, announced) {
   const got = await page.evaluate(() => {
     const transcript = document.getElementById("transcript");
@@ -297,15 +297,15 @@ async function expectAnnounced(page, announced) {
       role: transcript.getAttribute("role"),
       typedHidden: [...transcript.querySelectorAll(".typed"), document.getElementById("line")].every(hidden),
       shown: [...transcript.querySelectorAll(".out, .err, .omitted")].every((e) => !hidden(e)),
-      statusRole: document.getElementById("announce").getAttribute("role"),
+      live: ["aria-live", "aria-atomic"].map((name) => document.getElementById("announce").getAttribute(name)).join(),
       announced: document.getElementById("announce").textContent,
     };
   });
   expectEqual(got.role, "log", "the transcript's role");
   expect(got.typedHidden, "typed text is in the transcript's live region");
   expect(got.shown, "the program's output is hidden from assistive technology");
-  expectEqual(got.statusRole, "status", "the run's end's role");
-  expectEqual(got.announced, announced, "what the status element announces");
+  expectEqual(got.live, "polite,true", "the run's end's live region");
+  expectEqual(got.announced, announced, "what the run's end's live region says");
 }
 
 // Text as an on-screen keyboard or an input method gives it: an input event for
