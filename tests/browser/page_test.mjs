@@ -18,6 +18,7 @@
 // test also fails when the page asks for anything but itself, blob: and data:
 // URLs, or logs an error.
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createHash } from "node:crypto";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -322,13 +323,13 @@ const SAVED_AS = {
   "plot-svg": "series-solver-plot.svg",
 };
 
-// Clicks the button with id `id` (Download by default) and gives the bytes of the
-// file it saves, read from the page a few MiB at a time.
-async function download(page, id = "download") {
+// Clicks the button with id `id` and keeps the file it saves in the page
+// (window.testHooks.saved); gives its size.
+async function save(page, id) {
   const before = await page.evaluate(() => window.testHooks.downloads.length);
   await page.click(`#${id}`);
   if (!await waitFor(page, (count) => window.testHooks.downloads.length > count, before, 10)) {
-    throw new Failure("Download saved nothing");
+    throw new Failure(`${id} saved nothing`);
   }
   const { name, size } = await page.evaluate(async () => {
     const { name, href } = window.testHooks.downloads.at(-1);
@@ -336,8 +337,15 @@ async function download(page, id = "download") {
     return { name, size: window.testHooks.saved.length };
   });
   expectEqual(name, SAVED_AS[id], "the downloaded file's name");
+  return size;
+}
+
+// Clicks the button with id `id` (Download by default) and gives the bytes of the
+// file it saves, read from the page a MiB at a time.
+async function download(page, id = "download") {
+  const size = await save(page, id);
   const parts = [];
-  const PART = 4 << 20;
+  const PART = 1 << 20;
   for (let at = 0; at < size; at += PART) {
     parts.push(Buffer.from(await page.evaluate(([at, length]) => {
       const bytes = window.testHooks.saved.subarray(at, at + length);
@@ -348,6 +356,19 @@ async function download(page, id = "download") {
   }
   await page.evaluate(() => { delete window.testHooks.saved; });
   return Buffer.concat(parts);
+}
+
+// Clicks Download and gives the size and SHA-256 (in hex) of the file it saves,
+// worked out in the page: a file of many MiB is slow to carry over a driver's
+// connection (WebDriver's JSON in WebKit's case).
+async function downloadDigest(page) {
+  const size = await save(page, "download");
+  const sha256 = await page.evaluate(async () => {
+    const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", window.testHooks.saved));
+    delete window.testHooks.saved;
+    return Array.from(digest, (byte) => byte.toString(16).padStart(2, "0")).join("");
+  });
+  return { size, sha256 };
 }
 
 // Clicks the button with id `id` as a script does (the focus stays where it is).
@@ -548,11 +569,11 @@ test(async function long_line() {
   }
   await expectNoViolation(page, "with a long line's note");
   expect(await page.evaluate(() => document.activeElement.id) === "keys", "typing no longer goes to the console");
-  const saved = await download(page);
-  expect(saved.length === cap, `the download holds ${saved.length} bytes, expected ${cap}`);
+  const saved = await downloadDigest(page);
+  expect(saved.size === cap, `the download holds ${saved.size} bytes, expected ${cap}`);
   const before = WORKED_PIPED.split(WORKED_SERIES)[0].replace("N=Please enter a value larger than 1\n", "");
-  const want = before + infiniteSeries(10000000, cap);
-  expect(saved.equals(Buffer.from(want.slice(0, cap), "latin1")), "the download is not the output's beginning");
+  const want = Buffer.from((before + infiniteSeries(10000000, cap)).slice(0, cap), "latin1");
+  expectEqual(saved.sha256, createHash("sha256").update(want).digest("hex"), "the download's SHA-256 (the output's beginning)");
   await page.press("Enter");
   await waitForStatus(page, "exit status 0");
   await closePage(session);
