@@ -580,10 +580,11 @@ test(async function long_line() {
 });
 
 test(async function endless_line() {
-  // N = 2147483647: a line of about 33 GB. The page stays responsive while the program
-  // writes, and the browser's memory (all its processes) grows by less than half
-  // the gigabyte written (a page that kept the text would hold all of it; garbage
-  // not yet collected takes up to a quarter of a gigabyte here); Stop ends it.
+  // N = 2147483647: a line of about 33 GB. The page stays responsive while the
+  // program writes, and the browser's memory (all its processes) grows by less
+  // than half the gigabyte or more written (a page that kept the text would hold
+  // all of it; garbage not yet collected takes up to a quarter of a gigabyte
+  // here); Stop ends it.
   const session = await openPage();
   const { page } = session;
   await waitForScreen(page, "N=");
@@ -592,14 +593,20 @@ test(async function endless_line() {
   await page.press("Enter");
   const slowest = await slowestAnswer(page, 4);
   expect(slowest < RESPONSIVE_MS, `the page took ${slowest.toFixed(0)} ms to answer while the program wrote`);
-  const writtenBytes = async () => {
-    const status = await statusText(page);
-    return Number((/running: ([\d,]+) bytes written/.exec(status) || ["", "0"])[1].replaceAll(",", ""));
-  };
-  expect(await writtenBytes() > 100e6, `the status says ${JSON.stringify(await statusText(page))}`);
+  // Until the line's end the status counts the bytes written; a fast engine may
+  // write all 33 GB in a few seconds and wait at the last pause.
   const until = performance.now() + 60000;
-  while (await writtenBytes() < 1e9) {
-    expect(performance.now() < until, `a minute on, the status says ${JSON.stringify(await statusText(page))}`);
+  for (;;) {
+    const status = await statusText(page);
+    if (status === "waiting for input") {
+      const screen = await transcriptText(page);
+      const tail = "+(Infinity)x^2147483644+(Infinity)x^2147483646\n" + PAUSE;
+      expect(screen.endsWith(tail), `the transcript ends ${shorten(screen, screen.length)}`);
+      break;
+    }
+    const written = Number((/running: ([\d,]+) bytes written/.exec(status) || ["", "0"])[1].replaceAll(",", ""));
+    if (written >= 1e9) break;
+    expect(performance.now() < until, `a minute on, the status says ${JSON.stringify(status)}`);
     await sleep(100);
   }
   const grown = residentBytes(browser.processIds()) - memoryBefore;
