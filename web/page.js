@@ -248,6 +248,10 @@
     ended("stopped");
   }
 
+  // Whether text is selected to copy: in the page, or in the field typed into,
+  // whose selection Firefox's getSelection() does not see.
+  const selected = () => String(getSelection()) !== "" || keys.selectionStart !== keys.selectionEnd;
+
   keys.addEventListener("keydown", (event) => {
     if (event.isComposing) return;
     const plainCtrl = event.ctrlKey && !event.altKey && !event.metaKey;
@@ -257,7 +261,7 @@
     } else if (plainCtrl && (event.key === "d" || event.key === "D")) {
       event.preventDefault();
       endInput();
-    } else if (plainCtrl && (event.key === "c" || event.key === "C") && String(getSelection()) === "") {
+    } else if (plainCtrl && (event.key === "c" || event.key === "C") && !selected()) {
       // As at a terminal, when there is nothing selected to copy.
       event.preventDefault();
       stop("^C");
@@ -281,7 +285,7 @@
 
   // A click or tap on the console types there, unless it selected text to copy.
   screen.addEventListener("mouseup", () => {
-    if (String(getSelection()) === "") keys.focus();
+    if (!selected()) keys.focus();
   });
 
   // The buttons do not take the focus from where typing goes.

@@ -492,6 +492,12 @@ test(async function run_again_and_stop() {
   await page.click("#run-again");
   await waitForScreen(page, "N=");
   await type(page, "12");
+  // With the typed text selected, Ctrl-C copies it and the program goes on.
+  await page.evaluate(() => document.getElementById("keys").select());
+  await page.press("Control+c");
+  await sleep(300);
+  expectEqual(await statusText(page), "waiting for input", "the status after Ctrl-C with text selected");
+  await page.evaluate(() => document.getElementById("keys").setSelectionRange(2, 2));
   await page.press("Control+c");
   await waitForStatus(page, "stopped");
   screen = await transcriptText(page);
