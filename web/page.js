@@ -208,7 +208,7 @@
     compiled.then(
       (module) => started.postMessage({type: "start", module, head: HEAD, tail: TAIL, cap: CAP}),
       (error) => { if (worker === started) ended(`this browser cannot run the program: ${error}`); });
-    keys.focus();
+    typeHere();
     afterChange();
   }
 
@@ -288,17 +288,23 @@
     if (!selected()) keys.focus();
   });
 
-  // The buttons do not take the focus from where typing goes.
+  // The buttons do not take the focus from where typing goes, and give it back
+  // after a click; not after a tap, which would bring a phone's keyboard up.
+  let tapped = false;
   for (const button of document.querySelectorAll("nav button")) {
     button.addEventListener("mousedown", (event) => event.preventDefault());
+    button.addEventListener("pointerdown", (event) => { tapped = event.pointerType === "touch"; });
+  }
+  function typeHere() {
+    if (!tapped) keys.focus();
   }
   $("end-input").addEventListener("click", () => {
     endInput();
-    keys.focus();
+    typeHere();
   });
   $("stop").addEventListener("click", () => {
     stop("");
-    keys.focus();
+    typeHere();
   });
   $("run-again").addEventListener("click", start);
   downloadButton.addEventListener("click", () => {
@@ -307,8 +313,20 @@
     link.download = "series-solver-output.txt";
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-    keys.focus();
+    typeHere();
   });
+
+  // On a phone the on-screen keyboard covers the bottom of the page, where the
+  // prompt being answered is. Where the browser does not shrink the page for it
+  // (the viewport's interactive-widget=resizes-content asks that of those that
+  // can), the page is fitted to what is visible (not while it is zoomed in), and
+  // the line being typed is scrolled into view.
+  if (window.visualViewport) {
+    visualViewport.addEventListener("resize", () => {
+      body.style.height = visualViewport.scale === 1 ? `${visualViewport.height}px` : "";
+      if (document.activeElement === keys) requestAnimationFrame(() => cursor.scrollIntoView({block: "nearest"}));
+    });
+  }
 
   try {
     start();

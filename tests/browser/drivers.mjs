@@ -9,7 +9,7 @@
 // launch(engine) gives a browser: {newPage({width, height, touch}), processIds(),
 // close()}. A page: {goto(url), evaluate(fn, arg), type(text, delayMs),
 // press("Control+d"), insertText(text), click(selector), tap(selector),
-// screenshot(file), close()}. evaluate runs fn(arg) in the page (arg and the
+// resize(width, height), screenshot(file), close()}. evaluate runs fn(arg) in the page (arg and the
 // result as JSON) and waits for it when it returns a promise.
 //
 // Console messages of the page are not seen by every protocol: the test puts
@@ -80,6 +80,7 @@ async function launchPuppeteer(engine) {
         },
         click: (selector) => page.click(selector),
         tap: (selector) => page.tap(selector),
+        resize: (width, height) => page.setViewport({ width, height, hasTouch: touch, isMobile: touch }),
         screenshot: (file) => page.screenshot({ path: file }),
         close: () => context.close(),
       };
@@ -167,10 +168,7 @@ async function launchWebKit() {
       // One window for every page: each page is a new document in it.
       async newPage({ width, height, touch = false }) {
         await request("POST", `${s}/url`, { url: "about:blank" });
-        // The window's size less its frame is the page's: set, measure, set again.
-        await request("POST", `${s}/window/rect`, { width, height });
-        const inner = await execute("return [innerWidth, innerHeight]", []);
-        await request("POST", `${s}/window/rect`, { width: 2 * width - inner[0], height: 2 * height - inner[1] });
+        await resize(width, height);
         return makeWebDriverPage(touch);
       },
       async close() {
@@ -184,6 +182,13 @@ async function launchWebKit() {
 
     async function execute(script, args) {
       return request("POST", `${s}/execute/sync`, { script, args });
+    }
+
+    // The window's size less its frame is the page's: set, measure, set again.
+    async function resize(width, height) {
+      await request("POST", `${s}/window/rect`, { width, height });
+      const inner = await execute("return [innerWidth, innerHeight]", []);
+      await request("POST", `${s}/window/rect`, { width: 2 * width - inner[0], height: 2 * height - inner[1] });
     }
 
     function makeWebDriverPage(touch) {
@@ -233,6 +238,7 @@ async function launchWebKit() {
           });
           await request("DELETE", `${s}/actions`);
         },
+        resize,
         async screenshot(file) {
           writeFileSync(file, Buffer.from(await request("GET", `${s}/screenshot`), "base64"));
         },

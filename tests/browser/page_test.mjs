@@ -5,7 +5,7 @@
 // lets one download.
 //
 // Usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png]
-//   [--plot-screenshot FILE.png] [--plot-data DIR] PAGE.html
+//   [--plot-screenshot FILE.png] [--phone-screenshot FILE.png] [--plot-data DIR] PAGE.html
 // (npm install --no-package-lock in this folder first). --plot-data empties DIR
 // and writes there the plot's CSV downloads and the series lines they come from,
 // for plot_check.py. When the engine cannot be
@@ -30,7 +30,7 @@ const SKIP = 77;
 function usage(message) {
   console.error(`page_test.mjs: ${message}`);
   console.error("usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png] " +
-    "[--plot-screenshot FILE.png] [--plot-data DIR] PAGE.html");
+    "[--plot-screenshot FILE.png] [--phone-screenshot FILE.png] [--plot-data DIR] PAGE.html");
   process.exit(2);
 }
 
@@ -38,6 +38,7 @@ const args = process.argv.slice(2);
 const only = [];
 let screenshot = null;
 let plotScreenshot = null;
+let phoneScreenshot = null;
 let plotData = null;
 let pageFile = null;
 let engine = "chromium";
@@ -47,6 +48,7 @@ while (args.length > 0) {
   else if (arg === "--screenshot") screenshot = path.resolve(args.shift());
   else if (arg === "--engine") engine = args.shift();
   else if (arg === "--plot-screenshot") plotScreenshot = path.resolve(args.shift());
+  else if (arg === "--phone-screenshot") phoneScreenshot = path.resolve(args.shift());
   else if (arg === "--plot-data") plotData = path.resolve(args.shift() || usage("--plot-data needs a folder"));
   else if (pageFile === null && !arg.startsWith("-")) pageFile = path.resolve(arg);
   else usage(`unexpected ${arg}`);
@@ -635,6 +637,51 @@ async function runSeries(page, n, y0, dy0) {
   const screen = await transcriptText(page);
   return screen.split(PAUSE + "\n\n")[1].split("\n")[0];
 }
+
+test(async function phone_keyboard() {
+  // On a phone, 360 pixels wide with touch: the prompt being answered stays in
+  // view when an on-screen keyboard takes the lower half of the screen; a tap on
+  // a button does not bring the keyboard up (the focus stays off the field typed
+  // into), where a click gives the focus back to it; the page fits the width.
+  const session = await openPage({ width: 360, height: 640, touch: true });
+  const { page } = session;
+  // Refusals, until the transcript is taller than the screen.
+  for (let i = 0; i < 12; i++) {
+    await waitForScreen(page, "N=");
+    await type(page, "1");
+    await page.press("Enter");
+  }
+  await waitForScreen(page, "N=");
+  await type(page, "10");
+  await page.press("Enter");
+  await waitForScreen(page, "y(0)=");
+  // The keyboard comes up: what is visible is 300 pixels high.
+  await page.resize(360, 300);
+  await sleep(300);
+  const place = await page.evaluate(() => {
+    const cursor = document.getElementById("cursor").getBoundingClientRect();
+    const visible = window.visualViewport ? visualViewport.height : innerHeight;
+    return { top: cursor.top, bottom: cursor.bottom, visible, wide: document.documentElement.scrollWidth, width: innerWidth };
+  });
+  expect(place.top >= 0 && place.bottom <= place.visible,
+    `the prompt is at ${place.top.toFixed(0)}..${place.bottom.toFixed(0)} of ${place.visible} visible pixels`);
+  expect(place.wide <= place.width, `the page is ${place.wide} pixels wide on a screen of ${place.width}`);
+  if (phoneScreenshot !== null) await page.screenshot(phoneScreenshot);
+  // A button pressed as a finger or a mouse presses it.
+  const press = (id, pointerType) => page.evaluate(([id, pointerType]) => {
+    const button = document.getElementById(id);
+    button.dispatchEvent(new PointerEvent("pointerdown", { pointerType, bubbles: true }));
+    button.click();
+    return document.activeElement.id;
+  }, [id, pointerType]);
+  await page.evaluate(() => document.getElementById("keys").blur());
+  for (const id of ["download", "end-input", "run-again", "stop"]) {
+    const focused = await press(id, "touch");
+    expect(focused !== "keys", `a tap on ${id} brought the keyboard up`);
+  }
+  expectEqual(await press("run-again", "mouse"), "keys", "where typing goes after a click on Run again");
+  await closePage(session);
+});
 
 // What the plot shows: whether it is there, the CSV's header, the text
 // alternative, the legend's and the note's text.
