@@ -638,6 +638,38 @@ async function runSeries(page, n, y0, dy0) {
   return screen.split(PAUSE + "\n\n")[1].split("\n")[0];
 }
 
+test(async function keyboard_alone() {
+  // From the console, Shift+Tab reaches every button of a running program
+  // (Download too: it saves what is written so far) and Tab goes back, each
+  // outlined while it has the focus (the console's outline is its screen's);
+  // Enter on Stop stops.
+  const session = await openPage();
+  const { page } = session;
+  await waitForScreen(page, "N=");
+  const focus = () => page.evaluate(() => {
+    const element = document.activeElement;
+    const outline = getComputedStyle(element.id === "keys" ? document.getElementById("screen") : element);
+    return [element.id || element.tagName, outline.outlineStyle !== "none" && parseFloat(outline.outlineWidth) > 0];
+  });
+  const walk = async (key, count) => {
+    const reached = [];
+    for (let i = 0; i < count; i++) {
+      await page.press(key);
+      const [id, outlined] = await focus();
+      expect(outlined, `${id} has the focus without an outline`);
+      reached.push(id);
+    }
+    return reached.join();
+  };
+  expectEqual((await focus()).join(), "keys,true", "the focus at the start");
+  expectEqual(await walk("Shift+Tab", 4), "download,run-again,stop,end-input", "what Shift+Tab reaches, in order");
+  expectEqual(await walk("Tab", 4), "stop,run-again,download,keys", "what Tab reaches, in order");
+  await walk("Shift+Tab", 3);
+  await page.press("Enter");
+  await waitForStatus(page, "stopped");
+  await closePage(session);
+});
+
 test(async function phone_keyboard() {
   // On a phone, 360 pixels wide with touch: the prompt being answered stays in
   // view when an on-screen keyboard takes the lower half of the screen; a tap on
