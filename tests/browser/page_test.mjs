@@ -267,11 +267,16 @@ async function type(page, text) {
   await page.type(text, 15);
 }
 
+// Waits for the prompt, then types the entry and Enter.
+async function answer(page, prompt, entry) {
+  await waitForScreen(page, prompt);
+  await type(page, entry);
+  await page.press("Enter");
+}
+
 async function typeWorkedExample(page) {
   for (const [prompt, entry] of [["N=", "1"], ["N=", "10"], ["y(0)=", "1"], ["y'(0)=", "0"]]) {
-    await waitForScreen(page, prompt);
-    await type(page, entry);
-    await page.press("Enter");
+    await answer(page, prompt, entry);
   }
   await waitForScreen(page, WORKED_SERIES + "\n" + PAUSE);
 }
@@ -465,9 +470,7 @@ test(async function run_again_and_stop() {
   const session = await openPage({ width: 360, height: 640 });
   const { page } = session;
   await page.evaluate(() => { window.notReloaded = true; });
-  await waitForScreen(page, "N=");
-  await type(page, "10");
-  await page.press("Enter");
+  await answer(page, "N=", "10");
   await waitForScreen(page, "y(0)=");
   await page.click("#stop");
   await waitForStatus(page, "stopped");
@@ -544,9 +547,7 @@ test(async function long_line() {
   const { page } = session;
   await waitForScreen(page, "N=");
   for (const [prompt, entry] of [["N=", "10000000"], ["y(0)=", "1e39"], ["y'(0)=", "-1e39"]]) {
-    await waitForScreen(page, prompt);
-    await type(page, entry);
-    await page.press("Enter");
+    await answer(page, prompt, entry);
   }
   const slowest = await slowestAnswer(page, 1.5);
   await waitForScreen(page, PAUSE, 30, 2);
@@ -629,9 +630,7 @@ test(async function endless_line() {
 // second pause.
 async function runSeries(page, n, y0, dy0) {
   for (const [prompt, entry] of [["N=", n], ["y(0)=", y0], ["y'(0)=", dy0]]) {
-    await waitForScreen(page, prompt);
-    await type(page, entry);
-    await page.press("Enter");
+    await answer(page, prompt, entry);
   }
   await waitForScreen(page, PAUSE, 30, 2);
   const screen = await transcriptText(page);
@@ -678,14 +677,8 @@ test(async function phone_keyboard() {
   const session = await openPage({ width: 360, height: 640, touch: true });
   const { page } = session;
   // Refusals, until the transcript is taller than the screen.
-  for (let i = 0; i < 12; i++) {
-    await waitForScreen(page, "N=");
-    await type(page, "1");
-    await page.press("Enter");
-  }
-  await waitForScreen(page, "N=");
-  await type(page, "10");
-  await page.press("Enter");
+  for (let i = 0; i < 12; i++) await answer(page, "N=", "1");
+  await answer(page, "N=", "10");
   await waitForScreen(page, "y(0)=");
   // The keyboard comes up: what is visible is 300 pixels high.
   await page.resize(360, 300);
