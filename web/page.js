@@ -204,7 +204,8 @@
     const started = worker = new Worker(workerUrl);
     worker.onmessage = onMessage;
     worker.onerror = (event) => ended(`the page's runtime failed: ${event.message}`);
-    // Lines typed meanwhile wait in the worker's queue behind this message.
+    // Lines typed before the module is there reach the worker first; it queues
+    // them until the program reads.
     compiled.then(
       (module) => started.postMessage({type: "start", module, head: HEAD, tail: TAIL, cap: CAP}),
       (error) => { if (worker === started) ended(`this browser cannot run the program: ${error}`); });
