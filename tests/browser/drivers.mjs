@@ -52,7 +52,14 @@ async function launchPuppeteer(engine) {
       args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
         "--disable-component-update", "--disable-sync"],
     }
-    : { browser: "firefox", executablePath, headless: true, timeout: 30000, protocolTimeout: 60000 });
+    : {
+      browser: "firefox", executablePath, headless: true, timeout: 30000, protocolTimeout: 60000,
+      // Firefox loads file: pages in a process of their own and ends that process
+      // when its last such page closes. A new page's navigation to a file: URL
+      // made while that process is ending never completes (one load in about
+      // twenty here, then every call times out), so the process is kept.
+      extraPrefsFirefox: { "dom.ipc.keepProcessesAlive.file": 1 },
+    });
   const rootPid = browser.process().pid;
   return {
     engine,
