@@ -751,6 +751,7 @@ test(async function plot_against_exact() {
     const state = await plotState(page);
     expect(state.labelled === "plot-summary", "the picture is not labelled by its text alternative");
     if (index === 0 && plotScreenshot !== null) await page.screenshot(plotScreenshot);
+    if (index === 0) await expectNoViolation(page, "with the plot of three runs");
     const csv = (await download(page, "plot-csv")).toString("utf8");
     expectEqual(csv.split("\n")[0], csvHeader(plotted), "the CSV's header");
     const rows = csv.trimEnd().split("\n").slice(1);
@@ -792,6 +793,7 @@ test(async function plot_on_a_phone() {
   });
   state = await plotState(page);
   expect(state.summary.includes("for -3 ≤ x ≤ 2"), `the text alternative after a new interval: ${state.summary}`);
+  await expectNoViolation(page, "with the plot on a phone-sized screen");
   const rows = (await download(page, "plot-csv")).toString("utf8").trimEnd().split("\n");
   expect(rows[1].startsWith("-3,") && rows[rows.length - 1].startsWith("2,"),
     `the CSV runs from ${rows[1].split(",")[0]} to ${rows[rows.length - 1].split(",")[0]}`);
