@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The WebAssembly build's part of continuous integration: builds the page with the
 # command the README gives, checks its size, and runs the build tree's tests: every
-# program test on the module under Node's WASI, and the page's test in chromium
-# and WebKitGTK (each of which must run here, not be skipped). Installs
+# program test on the module under Node's WASI, and the page's test in chromium,
+# firefox-esr and WebKitGTK (each of which must run here, not be skipped). Installs
 # Node.js and the test's npm packages only when they are missing, and stops where
 # Node.js is too old; the compilers, binaryen and the browsers come from .ci/run's
 # package list. Run from anywhere, with no standard input.
@@ -40,9 +40,5 @@ cmake --build build-web -j2
 size=$(stat -c %s build-web/series-solver.html)
 echo "series-solver.html: $size bytes"
 ((size <= 300 * 1024)) || { echo "the page is larger than 300 KiB"; exit 1; }
-# Not yet Firefox: driven over WebDriver BiDi, Firefox ESR now and then stops
-# answering at a page's load, its parent process busy for minutes (one run of its
-# page test in four here). Its run, by hand: ctest --test-dir build-web -R firefox.
-SERIES_SOLVER_REQUIRE_BROWSER=1 ctest --test-dir build-web -j2 --output-on-failure --stop-on-failure --timeout 120 \
-  -E '_firefox$' 
+SERIES_SOLVER_REQUIRE_BROWSER=1 ctest --test-dir build-web -j2 --output-on-failure --stop-on-failure --timeout 120
 echo "the WebAssembly part took $(($(date +%s) - started)) s"
