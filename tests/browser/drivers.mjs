@@ -15,11 +15,8 @@
 // Console messages of the page are not seen by every protocol: the test puts
 // hooks of its own into the page for those (see page_test.mjs).
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
-import os from "node:os";
-import path from "node:path";
-import { pathToFileURL } from "node:url";
 
 export const ENGINES = ["chromium", "firefox", "webkit"];
 
@@ -55,15 +52,7 @@ async function launchPuppeteer(engine) {
       args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
         "--disable-component-update", "--disable-sync"],
     }
-    : {
-      browser: "firefox", executablePath, headless: true, timeout: 30000, protocolTimeout: 60000,
-      // Firefox loads file: pages in a process of their own and ends that process
-      // when its last such page closes. A new page's navigation to a file: URL
-      // made while that process is ending never completes (one load in about
-      // twenty here, then every call times out), so the process is kept.
-      extraPrefsFirefox: { "dom.ipc.keepProcessesAlive.file": 1 },
-    });
-  if (engine === "firefox") await startFileProcess(browser);
+    : { browser: "firefox", executablePath, headless: true, timeout: 30000, protocolTimeout: 60000 });
   const rootPid = browser.process().pid;
   return {
     engine,
@@ -98,24 +87,6 @@ async function launchPuppeteer(engine) {
     },
     close: () => browser.close(),
   };
-}
-
-// When the first file: page a new Firefox loads is the page under test (which
-// starts a worker and compiles its module as it loads), that navigation now and
-// then never completes (one start in about seven here; never with a blank page).
-// A blank file: page loaded first starts the process for file: pages, which is
-// then kept; every page of the test finds it running.
-async function startFileProcess(browser) {
-  const folder = mkdtempSync(path.join(os.tmpdir(), "series-solver-blank-"));
-  const blank = path.join(folder, "blank.html");
-  writeFileSync(blank, "<!DOCTYPE html><title>blank</title>\n");
-  try {
-    const page = await browser.newPage();
-    await page.goto(pathToFileURL(blank).href);
-    await page.close();
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
 }
 
 // ---------------------------------------------------------------------------

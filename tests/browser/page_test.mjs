@@ -1,8 +1,8 @@
 // The page in real browsers: one list of checks, run in one engine at a time
 // (--engine chromium, firefox or webkit; see drivers.mjs for how each is driven).
-// Opens series-solver.html from disk, types as a person types, and checks what
-// the page shows (the #transcript element's text, the status line) and what it
-// lets one download.
+// Opens series-solver.html from disk (in Firefox over HTTP: see pageUrl), types as
+// a person types, and checks what the page shows (the #transcript element's text,
+// the status line) and what it lets one download.
 //
 // Usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png]
 //   [--plot-screenshot FILE.png] [--phone-screenshot FILE.png] [--plot-data DIR] PAGE.html
@@ -19,6 +19,7 @@
 // URLs, or logs an error.
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
+import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -202,7 +203,23 @@ const testedFile = path.join(scratch, "series-solver.html");
   if (at < 0) throw new Error(`${pageFile} has no <title>`);
   writeFileSync(testedFile, html.slice(0, at) + HOOKS + html.slice(at));
 }
-const pageUrl = pathToFileURL(testedFile).href;
+// The page as a student opens it: from disk, or from a course's web site. Firefox
+// gets it from a web server of the test's own on the loopback address: driven over
+// WebDriver BiDi, it loads file: pages in a process of their own, and there a
+// new browser's first page now and then never finished loading (one start in
+// about seven here; none in 120 over HTTP). The server gives the page and nothing else.
+let server = null;
+let pageUrl = pathToFileURL(testedFile).href;
+if (engine === "firefox") {
+  const html = readFileSync(testedFile);
+  server = http.createServer((request, response) => {
+    const found = request.url === "/series-solver.html";
+    response.writeHead(found ? 200 : 404, { "Content-Type": "text/html; charset=utf-8" });
+    response.end(found ? html : undefined);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  pageUrl = `http://127.0.0.1:${server.address().port}/series-solver.html`;
+}
 
 let browser;
 try {
@@ -820,5 +837,6 @@ for (const fn of only.length > 0 ? only.map((name) => known.get(name)) : TESTS) 
   }
 }
 await browser.close();
+server?.close();
 rmSync(scratch, { recursive: true, force: true });
 process.exit(failures > 0 ? 1 : 0);
