@@ -9,8 +9,8 @@
 // launch(engine) gives a browser: {newPage({width, height, touch}), processIds(),
 // close()}. A page: {goto(url), evaluate(fn, arg), type(text, delayMs),
 // press("Control+d"), insertText(text), click(selector), tap(selector),
-// resize(width, height), screenshot(file), close()}. evaluate runs fn(arg) in the page (arg and the
-// result as JSON) and waits for it when it returns a promise.
+// resize(width, height), screenshot(file), close()}. evaluate runs fn(arg) in the
+// page (arg and the result as JSON) and waits for it when it returns a promise.
 //
 // Console messages of the page are not seen by every protocol: the test puts
 // hooks of its own into the page for those (see page_test.mjs).
@@ -65,7 +65,8 @@ async function launchPuppeteer(engine) {
       page.on("console", (message) => {
         if (message.type() === "error") logged.push(`console error: ${message.text()}`);
       });
-      await page.setViewport({ width, height, hasTouch: touch, isMobile: touch });
+      const resize = (width, height) => page.setViewport({ width, height, hasTouch: touch, isMobile: touch });
+      await resize(width, height);
       return {
         logged,
         goto: (url) => page.goto(url),
@@ -80,7 +81,7 @@ async function launchPuppeteer(engine) {
         },
         click: (selector) => page.click(selector),
         tap: (selector) => page.tap(selector),
-        resize: (width, height) => page.setViewport({ width, height, hasTouch: touch, isMobile: touch }),
+        resize,
         screenshot: (file) => page.screenshot({ path: file }),
         close: () => context.close(),
       };

@@ -197,12 +197,13 @@ const HOOKS = `<script>
 
 const scratch = mkdtempSync(path.join(os.tmpdir(), "series-solver-page-test-"));
 const testedFile = path.join(scratch, "series-solver.html");
-{
+const testedHtml = (() => {
   const html = readFileSync(pageFile, "utf8");
   const at = html.indexOf("<title>");
   if (at < 0) throw new Error(`${pageFile} has no <title>`);
-  writeFileSync(testedFile, html.slice(0, at) + HOOKS + html.slice(at));
-}
+  return html.slice(0, at) + HOOKS + html.slice(at);
+})();
+writeFileSync(testedFile, testedHtml);
 // The page as a student opens it: from disk, or from a course's web site. Firefox
 // gets it from a web server of the test's own on the loopback address: driven over
 // WebDriver BiDi, it loads file: pages in a process of their own, and there a
@@ -211,11 +212,10 @@ const testedFile = path.join(scratch, "series-solver.html");
 let server = null;
 let pageUrl = pathToFileURL(testedFile).href;
 if (engine === "firefox") {
-  const html = readFileSync(testedFile);
   server = http.createServer((request, response) => {
     const found = request.url === "/series-solver.html";
     response.writeHead(found ? 200 : 404, { "Content-Type": "text/html; charset=utf-8" });
-    response.end(found ? html : undefined);
+    response.end(found ? testedHtml : undefined);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   pageUrl = `http://127.0.0.1:${server.address().port}/series-solver.html`;
@@ -562,7 +562,6 @@ test(async function long_line() {
   const cap = 32 << 20;
   const session = await openPage();
   const { page } = session;
-  await waitForScreen(page, "N=");
   for (const [prompt, entry] of [["N=", "10000000"], ["y(0)=", "1e39"], ["y'(0)=", "-1e39"]]) {
     await answer(page, prompt, entry);
   }
