@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -271,6 +272,58 @@ TEST(Dialogue, FailedWriteOfTheLastPromptIsReported) {
     EXPECT_EQ(written, complete.substr(0, complete.rfind('\n') + 1)) << input;
     EXPECT_EQ(diagnostics, "series-solver: cannot write to standard output: No space left on device\n") << input;
   }
+}
+
+// What an observer is told, and what the program had written by then.
+struct Observed {
+  int calls = 0;
+  DialogueRecord record;
+  std::vector<float> computed;
+  std::string writtenThen;
+};
+Observed observed;
+const std::string* observedOutput = nullptr;
+
+void observe(const DialogueRecord& record) {
+  ++observed.calls;
+  observed.record = record;
+  observed.computed.assign(record.coefficients->computed.begin(),
+                           record.coefficients->computed.begin() + static_cast<std::ptrdiff_t>(record.coefficients->computedCount));
+  observed.writtenThen = *observedOutput;
+}
+
+Observed runObserved(const std::string& input) {
+  observed = {};
+  std::string written, diagnostics;
+  observedOutput = &written;
+  Output out = outputTo(written);
+  Output err = outputTo(diagnostics);
+  Input in = inputFrom(input, kWhole, &out);
+  runDialogue(in, out, err, observe);
+  observed.record.coefficients = nullptr;  // gone with the dialogue
+  return observed;
+}
+
+// The observer hears N, y(0) and y'(0) as read (N after its refusals, the reals
+// rounded to single precision) and the computed coefficients, once, before the
+// first pause; a run that ends before its entries are read tells it nothing.
+TEST(Dialogue, ObserverIsToldTheEntriesAndCoefficientsOnceBeforeTheFirstPause) {
+  const Observed r = runObserved("1\n7\n0.1\n-2.5\n\n\n");
+  EXPECT_EQ(r.calls, 1);
+  EXPECT_EQ(r.record.termCount, 7);
+  EXPECT_EQ(testing::bitsOf(r.record.y0), testing::bitsOf(0.1f));
+  EXPECT_EQ(testing::bitsOf(r.record.dy0), testing::bitsOf(-2.5f));
+  // a_3 = -a_0 / 6, a_4 = -a_1 / 12, a_5 = -a_2 / 20, a_6 = -a_3 / 30, each rounded to float.
+  const std::vector<float> expected{0.1f, -2.5f, 0.0f, static_cast<float>(-double{0.1f} / 6), 2.5f / 12, -0.0f,
+                                    static_cast<float>(double{static_cast<float>(-double{0.1f} / 6)} / -30)};
+  ASSERT_EQ(r.computed.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(testing::bitsOf(r.computed[k]), testing::bitsOf(expected[k])) << "a_" << k;
+  }
+  EXPECT_NE(r.writtenThen.find("Please enter the boundary values:\ny(0)="), std::string::npos);
+  EXPECT_EQ(r.writtenThen.find("Press enter"), std::string::npos);
+
+  for (const char* input : {"10\n1\n", "", "x"}) EXPECT_EQ(runObserved(input).calls, 0) << input;
 }
 
 }  // namespace

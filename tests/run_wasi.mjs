@@ -15,7 +15,10 @@ const path = process.argv[2];
 const limit = Number(process.env.SERIES_SOLVER_MEMORY_LIMIT || Infinity);
 const wasi = new WASI({ version: "preview1", args: [path], env: {}, returnOnExit: true });
 const module = await WebAssembly.compile(await readFile(path));
-const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+// The page's record of the entries and coefficients (see web/worker.js) has no
+// use here.
+const imports = { ...wasi.getImportObject(), series_solver: { dialogue_record: () => {} } };
+const instance = await WebAssembly.instantiate(module, imports);
 const status = wasi.start(instance);
 const size = instance.exports.memory.buffer.byteLength;
 if (size > limit) {

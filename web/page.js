@@ -6,7 +6,8 @@
 // HEAD + TAIL bytes is shown as its first HEAD and last TAIL bytes with a note
 // between them of how many are left out; the first CAP bytes of standard output
 // can be downloaded as they were written. The plot (plot.js) is told of each
-// start, the standard output and the input sent, and nothing else.
+// start, the standard output, and what the program read and computed (the
+// worker's record), and nothing else.
 //
 // For assistive technology the transcript is a log (role=log, a polite live
 // region): what the program writes is announced once as it arrives; what is typed
@@ -175,6 +176,8 @@
       if (running) setStatus(written > HEAD + TAIL ? `running: ${formatCount(written)} bytes written` : "running", false);
       updateDownload();
       afterChange();
+    } else if (message.type === "record") {
+      seriesPlot.record(message);
     } else if (message.type === "waiting") {
       setStatus("waiting for input", false);
     } else if (message.type === "exit") {
@@ -217,7 +220,6 @@
   // the line; Ctrl-D sends what is held, or, on an empty line, ends the input.
   function send(text) {
     append(text, "typed");
-    seriesPlot.input(text);
     worker.postMessage({type: "input", bytes: encoder.encode(text)});
   }
 

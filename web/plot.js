@@ -1,10 +1,10 @@
 // The plot: each run's printed series against the exact solution of y'' = -x*y
 // through the same y(0) and y'(0), and the absolute error on a logarithmic scale.
 //
-// Fed by the console (page.js) with the run's standard output, the input typed and
-// the start of each run; it reads the series line exactly as printed and the
-// entries as the program reads them, and changes nothing in the console. Runs are
-// kept until Clear. The drawing is an SVG made here; the data can be saved as CSV.
+// Fed by the console (page.js) with the run's standard output, the program's
+// record of its entries and the start of each run; it reads the series line
+// exactly as printed and takes the entries as the program read them, and changes
+// nothing in the console. Runs are kept until Clear. The drawing is an SVG made here; the data can be saved as CSV.
 "use strict";
 const seriesPlot = (() => {
   const PAUSE = "Press enter to continue\n\n";
@@ -22,29 +22,20 @@ const seriesPlot = (() => {
     return Array.from(line.matchAll(TERM), (m) => [Number(m[2]), Number(m[1])]);
   }
 
-  // N, y(0) and y'(0) as the program reads them from the typed input: N a decimal
-  // integer wrapped to 32 bits, asked again while it is not above 1; each value
-  // a decimal real, kept as typed for the label and rounded to single precision.
-  function readEntries(input) {
-    let rest = input;
-    const take = (pattern) => {
-      const m = pattern.exec(rest);
-      if (m !== null) rest = rest.slice(m[0].length);
-      return m;
-    };
-    let n = 0;
-    while (n <= 1) {
-      const m = take(/^\s*([+-]?)\s*(\d+)/);
-      if (m === null) return null;
-      n = Number(BigInt.asIntN(32, BigInt((m[1] === "-" ? "-" : "") + m[2])));
+  // A single-precision value in the fewest significant digits that read back to
+  // it, as a label: 0.1 for the float nearest 0.1.
+  function floatText(v) {
+    for (let p = 1; p < 9; p++) {
+      const t = Number(v.toPrecision(p));
+      if (Math.fround(t) === v) return String(t);
     }
-    const values = [];
-    for (let i = 0; i < 2; i++) {
-      const m = take(/^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)/);
-      if (m === null) return null;
-      values.push(m[1]);
-    }
-    return {n, y0: values[0], dy0: values[1], a: Math.fround(Number(values[0])), b: Math.fround(Number(values[1]))};
+    return String(Number(v.toPrecision(9)));
+  }
+
+  // A run's entries from the program's record of them (worker.js): N, and y(0)
+  // and y'(0) as the single-precision values it read.
+  function readEntries(record) {
+    return {n: record.termCount, y0: floatText(record.y0), dy0: floatText(record.dy0), a: record.y0, b: record.dy0};
   }
 
   // y(x) for y'' = -x*y, y(0) = a, y'(0) = b, that is c1*Ai(-x) + c2*Bi(-x), in
@@ -229,7 +220,7 @@ const seriesPlot = (() => {
   let interval = null;  // [from, to] as the user set it; null: the default
   let data = null;
   let output = "";  // the current run's standard output, until its series line
-  let input = "";
+  let entries = null;  // the current run's, from the program's record
   let done = false;
 
   function redraw() {
@@ -284,7 +275,6 @@ const seriesPlot = (() => {
     if (end < 0) return;
     done = true;
     const terms = parseSeries(output.slice(start + PAUSE.length, end));
-    const entries = readEntries(input);
     if (terms === null || entries === null) return;
     if (!terms.every(([, v]) => isFinite(v))) {
       note.textContent = `N = ${entries.n}: the series has an infinite coefficient, so there is nothing to draw.`;
@@ -298,7 +288,7 @@ const seriesPlot = (() => {
   return {
     begin() {
       output = "";
-      input = "";
+      entries = null;
       done = false;
     },
     output(text) {
@@ -310,8 +300,8 @@ const seriesPlot = (() => {
       output += text;
       seriesLine();
     },
-    input(text) {
-      input += text;
+    record(message) {
+      entries = readEntries(message);
     },
   };
 })();

@@ -15,8 +15,11 @@
 // {type: "input", bytes} for each line typed (the line end included) or text ended
 // by Ctrl-D, and {type: "end"} for Ctrl-D on an empty line (one read returns 0).
 // To the page: {type: "show", items: [{fd, text} or {fd, omitted}], capture:
-// [chunks], written}, {type: "waiting"}, {type: "exit", status, written} and
-// {type: "fault", message}.
+// [chunks], written}, {type: "waiting"}, {type: "exit", status, written},
+// {type: "fault", message} and, once the program has read its entries and computed
+// the coefficients, {type: "record", termCount, y0, dy0, coefficients}: N, y(0)
+// and y'(0) as the program read them, and the computed coefficients a_0, a_1, ...
+// (a Float32Array, bit for bit the program's).
 "use strict";
 
 // WASI error numbers.
@@ -255,6 +258,13 @@ function fd_read(fd, iovs, count, readAddress) {
   return SUCCESS;
 }
 
+// What the program read and computed (src/console/main.cpp): passed on to the
+// page, the coefficients copied out of the module's memory as they are.
+function dialogue_record(termCount, y0, dy0, computed, count) {
+  const coefficients = new Float32Array(memory.buffer.slice(computed, computed + 4 * count));
+  postMessage({type: "record", termCount, y0, dy0, coefficients}, [coefficients.buffer]);
+}
+
 // proc_exit ends the run by this exception.
 function Exit(status) {
   this.status = status;
@@ -284,13 +294,15 @@ function makeImports(module) {
     },
     environ_get: () => SUCCESS,
   };
+  const own = {dialogue_record};
   const imports = {};
   for (const {module: name, name: field, kind} of WebAssembly.Module.imports(module)) {
     if (kind !== "function") continue;
     imports[name] = imports[name] || {};
     // Anything else the module imports (poll_oneoff, which it calls only when a
     // descriptor would block, and these never do) is not available here.
-    imports[name][field] = (name === "wasi_snapshot_preview1" && calls[field]) || (() => ENOSYS);
+    const call = name === "wasi_snapshot_preview1" ? calls[field] : name === "series_solver" && own[field];
+    imports[name][field] = call || (() => ENOSYS);
   }
   return imports;
 }

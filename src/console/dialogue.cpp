@@ -51,7 +51,7 @@ void pauseForEnter(Input& in, Output& out) {
 
 }  // namespace
 
-int runDialogue(Input& in, Output& out, Output& err) {
+int runDialogue(Input& in, Output& out, Output& err, DialogueObserver observe) {
   writeLine(out, "This program solves the differential equation y''=-xy");
   writeLine(out, "using the method of undetermined coefficients.");
   writeLineEnd(out);
@@ -83,6 +83,7 @@ int runDialogue(Input& in, Output& out, Output& err) {
   if (!dy0) return giveUp(out, err, "no number for y'(0)");
 
   const SeriesCoefficients coefficients = computeSeriesCoefficients(static_cast<std::size_t>(termCount), *y0, *dy0);
+  if (observe != nullptr) observe(DialogueRecord{termCount, *y0, *dy0, &coefficients});
 
   pauseForEnter(in, out);
   writeLineEnd(out);

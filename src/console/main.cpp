@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "console/dialogue.h"
@@ -44,6 +45,22 @@ bool waitUntilReadable(int fd) { return waitFor(fd, POLLIN); }
 bool waitUntilWritable(int fd) { return waitFor(fd, POLLOUT); }
 #endif
 
+#ifdef __wasi__
+// In the page, its runtime (web/worker.js) takes what the dialogue read and
+// computed for the plot and the table of coefficients: N, y(0), y'(0) and the
+// computed coefficients, whose memory it copies during the call.
+extern "C" __attribute__((import_module("series_solver"), import_name("dialogue_record"))) void
+reportDialogueRecord(std::int32_t termCount, float y0, float dy0, const float* computed, std::size_t computedCount);
+
+void reportToPage(const series_solver::DialogueRecord& record) {
+  reportDialogueRecord(record.termCount, record.y0, record.dy0, record.coefficients->computed.data(),
+                       record.coefficients->computedCount);
+}
+constexpr series_solver::DialogueObserver kObserver = reportToPage;
+#else
+constexpr series_solver::DialogueObserver kObserver = nullptr;
+#endif
+
 std::size_t readInput(int fd, std::span<char> buffer) {
   for (;;) {
     const long long got = readSome(fd, buffer.data(), buffer.size());
@@ -83,5 +100,5 @@ int main() {
   // Standard input tied to standard output: what is pending goes out before the
   // program waits for input.
   Input in = series_solver::makeInput([](std::span<char> buffer) { return readInput(0, buffer); }, &out);
-  return series_solver::runDialogue(in, out, err);
+  return series_solver::runDialogue(in, out, err, kObserver);
 }
