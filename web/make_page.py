@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Makes series-solver.html: page.html with its style, its scripts (the plot's and
-the console's), the worker's script and the module (base64) written into it, so
-that the page is one file that loads nothing.
+the console's), the worker's script and the module (gzip, then base64) written
+into it, so that the page is one file that loads nothing.
 
 Usage: make_page.py --module series-solver.wasm --output series-solver.html
 (run from the folder that holds page.html, page.css, plot.js, page.js and worker.js)
 """
 import argparse
 import base64
+import gzip
 
 
 def read(path):
@@ -21,8 +22,11 @@ def main():
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
 
+    # Compressed, the module takes 40 % of its size; the page inflates it with the
+    # browser's own DecompressionStream. No time stamp, so the page's bytes depend
+    # only on its sources.
     with open(args.module, "rb") as f:
-        module = base64.b64encode(f.read()).decode("ascii")
+        module = base64.b64encode(gzip.compress(f.read(), compresslevel=9, mtime=0)).decode("ascii")
     parts = {
         "@STYLE@": read("page.css"),
         "@WORKER@": read("worker.js"),

@@ -48,7 +48,10 @@
   }
 
   const announce = $("announce");
-  const compiled = WebAssembly.compile(decodeBase64($("module").textContent));
+  // The module is in the page gzipped (make_page.py), inflated by the browser.
+  const inflated = new Blob([decodeBase64($("module").textContent)]).stream()
+    .pipeThrough(new DecompressionStream("gzip"));
+  const compiled = new Response(inflated).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
   const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent], {type: "text/javascript"}));
 
   let worker = null;
