@@ -154,4 +154,6 @@ const exactCoefficients = (() => {
 
   return {bitsOf, fromFloat, coefficients, decimal, toNumber, errorInEpsilons, kind, rows, bound, analyse};
 })();
-if (typeof module !== "undefined") module.exports = exactCoefficients;
+// Under Node, as a CommonJS module. (In the page, `module` is the element of that
+// id, which has no exports.)
+if (typeof module === "object" && typeof module.exports === "object") module.exports = exactCoefficients;
