@@ -16,6 +16,13 @@ def read(path):
         return f.read()
 
 
+def code(path):
+    """A script without its lines of comment alone: they are for the sources, and
+    the page has a size limit. (No line of these scripts' strings or template
+    literals begins with //.)"""
+    return "\n".join(line for line in read(path).split("\n") if not line.lstrip().startswith("//"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--module", required=True)
@@ -26,11 +33,11 @@ def main():
         module = base64.b64encode(f.read()).decode("ascii")
     parts = {
         "@STYLE@": read("page.css"),
-        "@WORKER@": read("worker.js"),
-        "@PLOT@": read("plot.js"),
-        "@EXACT@": read("exact_coefficients.js"),
-        "@TABLE@": read("coefficient_table.js"),
-        "@SCRIPT@": read("page.js"),
+        "@WORKER@": code("worker.js"),
+        "@PLOT@": code("plot.js"),
+        "@EXACT@": code("exact_coefficients.js"),
+        "@TABLE@": code("coefficient_table.js"),
+        "@SCRIPT@": code("page.js"),
         "@MODULE@": module,
     }
     page = read("page.html")
