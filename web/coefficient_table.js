@@ -43,7 +43,7 @@ const seriesTable = (() => {
   }
 
   function describe(rows, facts, run) {
-    const words = [`${run}: a_k for k = 0 to ${rows.length - 1}, errors in units of ε = 2^-23, single precision's epsilon.`];
+    const words = [`${run}: the coefficients for k = 0 to ${rows.length - 1}, errors in units of ε = 2^-23, single precision's epsilon.`];
     const worst = facts.worstNormal;
     if (worst === null) {
       words.push("Every normal value is exact.");
@@ -52,7 +52,7 @@ const seriesTable = (() => {
         `bound of 2^-24 a step, ⌊k/3⌋/2 ε, allows ${worst.bound} ε.`);
       words.push(facts.beyondBound.length > 0
         ? `${facts.beyondBound.length} normal values exceed their bound, at k = ${facts.beyondBound.join(", ")}.`
-        : `The error grows with k well within that bound: every normal value keeps inside it, the nearest at ` +
+        : `Every normal value keeps within its bound; the closest comes to ` +
           `${Math.round(facts.nearest.share * 100)} % of it (k = ${facts.nearest.k}).`);
     }
     if (facts.firstSubnormal >= 0) {
