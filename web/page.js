@@ -5,9 +5,10 @@
 // and its standard error, each in a span of its own kind. A line longer than
 // HEAD + TAIL bytes is shown as its first HEAD and last TAIL bytes with a note
 // between them of how many are left out; the first CAP bytes of standard output
-// can be downloaded as they were written. The plot (plot.js) is told of each
-// start, the standard output, and what the program read and computed (the
-// worker's record), and nothing else.
+// can be downloaded as they were written. The plot (plot.js) and the table of
+// coefficients (coefficient_table.js) are told of each start, the standard
+// output, and what the program read and computed (the worker's record), and
+// nothing else.
 //
 // For assistive technology the transcript is a log (role=log, a polite live
 // region): what the program writes is announced once as it arrives; what is typed
@@ -167,6 +168,7 @@
     if (message.type === "show") {
       for (const item of message.items) {
         if (item.fd === 1) seriesPlot.output(item.text);  // undefined where a line's middle is left out
+        if (item.fd === 1) seriesTable.output(item.text);
         if (item.text !== undefined) {
           finishNote(item.fd);
           append(item.text, item.fd === 2 ? "err" : "out");
@@ -181,6 +183,7 @@
       afterChange();
     } else if (message.type === "record") {
       seriesPlot.record(message);
+      seriesTable.record(message);
     } else if (message.type === "waiting") {
       setStatus("waiting for input", false);
     } else if (message.type === "exit") {
@@ -207,6 +210,7 @@
     setStatus("running", false);
     updateDownload();
     seriesPlot.begin();
+    seriesTable.begin();
     const started = worker = new Worker(workerUrl);
     worker.onmessage = onMessage;
     worker.onerror = (event) => ended(`the page's runtime failed: ${event.message}`);

@@ -19,7 +19,7 @@ add_custom_command(TARGET series-solver POST_BUILD
 
 set(page ${PROJECT_BINARY_DIR}/series-solver.html)
 set(page_parts ${web_dir}/page.html ${web_dir}/page.css ${web_dir}/plot.js ${web_dir}/page.js
-               ${web_dir}/worker.js)
+               ${web_dir}/worker.js ${web_dir}/exact_coefficients.js ${web_dir}/coefficient_table.js)
 add_custom_command(OUTPUT ${page}
   COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_page.py
           --module $<TARGET_FILE:series-solver> --output ${page}
@@ -40,23 +40,52 @@ endif()
 add_test(NAME program COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/program_test.py
                               $<TARGET_FILE:series-solver>)
 set_tests_properties(program PROPERTIES TIMEOUT 300 ENVIRONMENT NODE=${NODE_PROGRAM})
+# The exact coefficients' module against a table made with Python's fractions.
+add_test(NAME exact_coefficients COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/exact_coefficients_test.mjs
+                                         ${web_dir}/exact_coefficients.js)
+# The native side of the check of the page's table of coefficients: the
+# recurrence's own source, compiled for this machine by its C++ compiler.
+find_program(SERIES_SOLVER_HOST_CXX NAMES c++ g++ clang++)
+if(SERIES_SOLVER_HOST_CXX)
+  set(coefficient_bits ${PROJECT_BINARY_DIR}/native/coefficient_bits)
+  add_custom_command(OUTPUT ${coefficient_bits}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/native
+    COMMAND ${SERIES_SOLVER_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -Wconversion -Wdouble-promotion
+            -I${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests/coefficient_bits.cpp
+            ${PROJECT_SOURCE_DIR}/src/series/coefficients.cpp -o ${coefficient_bits}
+    DEPENDS ${PROJECT_SOURCE_DIR}/tests/coefficient_bits.cpp ${PROJECT_SOURCE_DIR}/src/series/coefficients.cpp
+            ${PROJECT_SOURCE_DIR}/src/series/coefficients.h
+    VERBATIM)
+  add_custom_target(coefficient_bits ALL DEPENDS ${coefficient_bits})
+else()
+  message(WARNING "no C++ compiler for this machine (c++): the check of the page's table of coefficients is left out")
+endif()
 # The page's test in each engine: Debian's chromium and firefox-esr, and WebKitGTK
 # (tests/browser: npm install --no-package-lock there first); skipped when an
 # engine cannot start, unless SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a
 # time; each limit is about two and a half times the run's time here.
 # Each run leaves the plot's CSV downloads in plot-data/ENGINE for plot_check.py,
 # which checks them against mpmath's Airy functions with Debian's python3-mpmath
-# (hence /usr/bin/python3), after that engine's test.
-foreach(engine_and_limit chromium:120 firefox:150 webkit:120)
+# (hence /usr/bin/python3), after that engine's test; and the table of
+# coefficients' CSVs in table-data/ENGINE for table_check.py, which checks them
+# against the native recurrence and Python's fractions.
+foreach(engine_and_limit chromium:150 firefox:180 webkit:150)
   string(REPLACE ":" ";" engine_and_limit ${engine_and_limit})
   list(GET engine_and_limit 0 engine)
   list(GET engine_and_limit 1 limit)
   set(plot_data ${PROJECT_BINARY_DIR}/plot-data/${engine})
+  set(table_data ${PROJECT_BINARY_DIR}/table-data/${engine})
   add_test(NAME browser_${engine} COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/browser/page_test.mjs
-                                          --engine ${engine} --plot-data ${plot_data} ${page})
+                                          --engine ${engine} --plot-data ${plot_data} --table-data ${table_data} ${page})
   set_tests_properties(browser_${engine} PROPERTIES TIMEOUT ${limit} SKIP_RETURN_CODE 77 RESOURCE_LOCK browser
                                                     FIXTURES_SETUP plot_data_${engine})
   add_test(NAME plot_data_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/browser/plot_check.py ${plot_data})
   set_tests_properties(plot_data_${engine} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77
                                                       FIXTURES_REQUIRED plot_data_${engine})
+  if(SERIES_SOLVER_HOST_CXX)
+    add_test(NAME table_data_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/browser/table_check.py
+                                               ${coefficient_bits} ${table_data})
+    set_tests_properties(table_data_${engine} PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77
+                                                         FIXTURES_REQUIRED plot_data_${engine})
+  endif()
 endforeach()

@@ -5,10 +5,12 @@
 // the status line) and what it lets one download.
 //
 // Usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png]
-//   [--plot-screenshot FILE.png] [--phone-screenshot FILE.png] [--plot-data DIR] PAGE.html
+//   [--plot-screenshot FILE.png] [--phone-screenshot FILE.png] [--plot-data DIR]
+//   [--table-screenshot FILE.png] [--table-data DIR] PAGE.html
 // (npm install --no-package-lock in this folder first). --plot-data empties DIR
 // and writes there the plot's CSV downloads and the series lines they come from,
-// for plot_check.py. When the engine cannot be
+// for plot_check.py; --table-data does the same with the table of coefficients'
+// CSVs, for table_check.py. When the engine cannot be
 // started (its browser or driver package missing) the run is skipped with status
 // 77, or fails with SERIES_SOLVER_REQUIRE_BROWSER=1.
 //
@@ -31,7 +33,8 @@ const SKIP = 77;
 function usage(message) {
   console.error(`page_test.mjs: ${message}`);
   console.error("usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png] " +
-    "[--plot-screenshot FILE.png] [--phone-screenshot FILE.png] [--plot-data DIR] PAGE.html");
+    "[--plot-screenshot FILE.png] [--phone-screenshot FILE.png] [--plot-data DIR] [--table-screenshot FILE.png] " +
+    "[--table-data DIR] PAGE.html");
   process.exit(2);
 }
 
@@ -41,6 +44,8 @@ let screenshot = null;
 let plotScreenshot = null;
 let phoneScreenshot = null;
 let plotData = null;
+let tableScreenshot = null;
+let tableData = null;
 let pageFile = null;
 let engine = "chromium";
 while (args.length > 0) {
@@ -51,6 +56,8 @@ while (args.length > 0) {
   else if (arg === "--plot-screenshot") plotScreenshot = path.resolve(args.shift());
   else if (arg === "--phone-screenshot") phoneScreenshot = path.resolve(args.shift());
   else if (arg === "--plot-data") plotData = path.resolve(args.shift() || usage("--plot-data needs a folder"));
+  else if (arg === "--table-screenshot") tableScreenshot = path.resolve(args.shift());
+  else if (arg === "--table-data") tableData = path.resolve(args.shift() || usage("--table-data needs a folder"));
   else if (pageFile === null && !arg.startsWith("-")) pageFile = path.resolve(arg);
   else usage(`unexpected ${arg}`);
 }
@@ -58,6 +65,7 @@ if (pageFile === null) usage("no page given");
 if (!ENGINES.includes(engine)) usage(`no engine named ${engine}; the engines: ${ENGINES.join(", ")}`);
 // No data from an earlier run is left to be checked.
 if (plotData !== null) rmSync(plotData, { recursive: true, force: true });
+if (tableData !== null) rmSync(tableData, { recursive: true, force: true });
 
 function cannotRun(why) {
   if (process.env.SERIES_SOLVER_REQUIRE_BROWSER === "1") {
@@ -345,6 +353,7 @@ const SAVED_AS = {
   "download": "series-solver-output.txt",
   "plot-csv": "series-solver-plot.csv",
   "plot-svg": "series-solver-plot.svg",
+  "table-csv": "series-solver-coefficients.csv",
 };
 
 // Clicks the button with id `id` and keeps the file it saves in the page
@@ -817,6 +826,100 @@ test(async function plot_on_a_phone() {
   expect(svg.startsWith("<svg xmlns=\"http://www.w3.org/2000/svg\"") && svg.endsWith("</svg>") &&
     (svg.match(/<polyline /g) || []).length === 3, "the SVG is not the picture of one run");
   await closePage(session);
+});
+
+// What the table of coefficients shows: whether it is there, its headers, what
+// describes it, each row's cells and class, and whether it scrolls within itself.
+const tableState = (page) => page.evaluate(() => {
+  const table = document.querySelector("#table table");
+  const scroller = document.getElementById("table-scroll");
+  return {
+    shown: !document.getElementById("table").hidden,
+    headers: [...table.querySelectorAll("thead th")].map((th) => `${th.getAttribute("scope")}:${th.textContent}`).join(),
+    describedBy: table.getAttribute("aria-describedby"),
+    summary: document.getElementById("table-summary").textContent,
+    rows: [...table.querySelectorAll("tbody tr")].map((tr) => [tr.className, ...[...tr.cells].map((c) => c.textContent)]),
+    scroller: [scroller.tabIndex, scroller.getAttribute("role"), scroller.getAttribute("aria-label"),
+      scroller.scrollWidth > scroller.clientWidth],
+    pageWidth: [document.documentElement.scrollWidth, window.innerWidth],
+  };
+});
+
+// Where underflow sets in for each run, from the table that Python's fractions
+// made (tests/exact_coefficients_reference.json).
+const REFERENCE = JSON.parse(readFileSync(path.join(HERE, "..", "exact_coefficients_reference.json"), "utf8"));
+
+test(async function coefficient_table() {
+  // After N = 90 with y(0) = 3e38, y'(0) = 0, then y(0) = 0.1 and y(0) = 0,
+  // y'(0) = 1 (Run again), the table lists every computed coefficient: the printed
+  // text of each term of the series line, the rows where values become subnormal
+  // and where they are zero while the exact ones are not marked by class and in
+  // words, and the summary under it (which describes the table) says where. Its
+  // headers are column headers; on a phone-sized screen it scrolls sideways within
+  // itself, and the page does not. With --table-data the CSVs and the series lines
+  // are written for table_check.py, which checks every number.
+  const session = await openPage({ width: 880, height: 1000 });
+  const { page } = session;
+  const runs = [["90", "3e38", "0"], ["90", "0.1", "0"], ["90", "0", "1"]];
+  const written = [];
+  for (const [i, [n, y0, dy0]] of runs.entries()) {
+    if (i > 0) await click(page, "run-again");
+    const line = await runSeries(page, n, y0, dy0);
+    await page.evaluate(() => { document.querySelector("#table details").open = true; });
+    const state = await tableState(page);
+    const what = `N = ${n}, y(0) = ${y0}, y'(0) = ${dy0}`;
+    expect(state.shown, `no table after ${what}`);
+    expectEqual(state.headers, "col:k,col:single precision,col:printed,col:exact,col:error (ε),col:note", "the table's headers");
+    expectEqual(state.describedBy, "table-summary", "what describes the table");
+    const printed = new Map(Array.from(line.matchAll(/\(?(-?[\d.e+-]+)\)?x\^(\d+)/g), (m) => [Number(m[2]), m[1]]));
+    state.rows.forEach(([, k, , text], index) => {
+      expectEqual(k, String(index), "the row's k");
+      expectEqual(text, printed.get(index) ?? "not printed", `${what}: the printed text at k = ${index}`);
+    });
+    const reference = REFERENCE.cases.find((c) => c.name === what);
+    const facts = reference.facts;
+    expectEqual(String(state.rows.length), String(reference.rows.length), `${what}: the number of rows`);
+    const marked = (kind) => state.rows.filter(([cls]) => cls === kind).map(([, k, , , , , note]) => [Number(k), note]);
+    const subnormal = marked("subnormal"), zero = marked("zero");
+    expect(subnormal.length > 0 && subnormal[0][0] === facts.firstSubnormal && subnormal[0][1].includes("first subnormal") &&
+      subnormal.every(([, note]) => note.includes("subnormal")), `${what}: the subnormal rows ${JSON.stringify(subnormal)}`);
+    expect(zero.length > 0 && zero[0][0] === facts.firstZero && zero[0][1].includes("first zero, exact is not") &&
+      zero.every(([, note]) => note.includes("exact is not")), `${what}: the rows of zeros ${JSON.stringify(zero)}`);
+    for (const words of [`Underflow sets in at k = ${facts.firstSubnormal}`, `From k = ${facts.firstZero} on, values are zero`,
+      `The largest error of a normal value is `, `, at k = ${facts.worstNormal}, `]) {
+      expect(state.summary.includes(words), `${what}: the summary does not say "${words}": ${state.summary}`);
+    }
+    if (i === 0) {
+      if (tableScreenshot !== null) {
+        await page.evaluate(() => {
+          document.querySelector("#plot details").open = false;
+          const panel = document.getElementById("table");
+          panel.scrollTop = panel.scrollHeight;
+        });
+        await page.screenshot(tableScreenshot);
+        await page.evaluate(() => { document.querySelector("#plot details").open = true; });
+      }
+    }
+    const csv = (await download(page, "table-csv")).toString("utf8");
+    expect(csv.trimEnd().split("\n").length === 1 + state.rows.length, `${what}: the CSV does not have a line for each row`);
+    written.push({ csv: `table-${i + 1}.csv`, text: csv, run: { n, y0, dy0, line } });
+  }
+  // On a phone-sized screen the table scrolls sideways within itself, and can be
+  // reached and scrolled by the keyboard.
+  await page.resize(360, 640);
+  await sleep(300);
+  const state = await tableState(page);
+  expectEqual(state.scroller.slice(0, 3).join(), "0,region,The coefficients, scrolling sideways", "the table's scrolling region");
+  expect(state.scroller[3] && state.pageWidth[0] <= state.pageWidth[1],
+    `on a phone the table scrolls: ${state.scroller[3]}; the page is ${state.pageWidth[0]} pixels wide on ${state.pageWidth[1]}`);
+  await expectNoViolation(page, "with the table of coefficients on a phone-sized screen");
+  await closePage(session);
+  if (tableData !== null) {
+    mkdirSync(tableData, { recursive: true });
+    for (const { csv, text } of written) writeFileSync(path.join(tableData, csv), text);
+    writeFileSync(path.join(tableData, "runs.json"),
+      JSON.stringify(written.map(({ csv, run }) => ({ csv, ...run })), null, 1) + "\n");
+  }
 });
 
 // ---------------------------------------------------------------------------
