@@ -208,6 +208,20 @@ TEST(Dialogue, EveryPromptIsOutBeforeTheProgramWaits) {
   EXPECT_EQ(written, transcript(0, kWorkedLine));
 }
 
+// An input not tied to the output (untied, or tied to another output) would leave
+// each prompt unflushed while the dialogue waits: a debug build stops at the start.
+// (In a release build the dialogue runs; the prompts then go out only at the end.)
+TEST(DialogueDeathTest, InputNotTiedToTheOutputIsRefusedInDebugBuilds) {
+  std::string written, diagnostics, elsewhere;
+  Output out = outputTo(written);
+  Output err = outputTo(diagnostics);
+  Output other = outputTo(elsewhere);
+  for (Output* tie : {static_cast<Output*>(nullptr), &other}) {
+    Input in = inputFrom("10 1 0\n\n", kWhole, tie);
+    EXPECT_DEBUG_DEATH(runDialogue(in, out, err), "tied to its output");
+  }
+}
+
 // A value that cannot be read ends the run: a line end closes the prompt, one line
 // on the error output names the value, status 1.
 TEST(Dialogue, UnreadableValueEndsTheRun) {

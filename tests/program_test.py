@@ -772,6 +772,150 @@ def nonblocking_stdin():
         finish(proc, timeout=10, began=began).expect(0, piped_output(WORKED_SERIES), "")
 
 
+def cpu_seconds(pid):
+    """The processor time, user and system, that process `pid` has taken so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def process_state(pid):
+    """The process's state letter: S sleeping in a system call, T stopped, ..."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def wait_for_state(pid, states, seconds=5.0):
+    deadline = time.monotonic() + seconds
+    while (state := process_state(pid)) not in states and time.monotonic() < deadline:
+        time.sleep(0.01)
+    expect(state in states, f"the program's state is {state}, expected one of {states!r}")
+
+
+# A second of waiting takes a blocked program next to no processor time (none of
+# the clock's 10 ms ticks, as a rule), and a program that polls in a loop a second's
+# worth of one core, half of it still on a busy machine of two cores; the limit
+# lies between, far from both.
+WAIT_SECONDS, IDLE_CPU_SECONDS = 1.0, 0.1
+
+
+def expect_idle_wait(proc, what):
+    used = cpu_seconds(proc.pid)
+    time.sleep(WAIT_SECONDS)
+    used = cpu_seconds(proc.pid) - used
+    expect(used < IDLE_CPU_SECONDS, f"{what}: the program took {used:.2f} s of processor time in "
+                                    f"{WAIT_SECONDS:.0f} s of waiting")
+
+
+@test
+@unix_only("non-blocking descriptors")
+def waits_without_spinning():
+    """Waiting on a non-blocking standard input with nothing in it, or on a
+    non-blocking standard output whose pipe is full, takes no processor time."""
+    read_end, write_end = os.pipe()
+    os.set_blocking(read_end, False)
+    try:
+        proc = start(read_end, subprocess.PIPE)
+    finally:
+        os.close(read_end)
+    began = time.monotonic()
+    try:
+        # The first prompt is out once the program waits for its answer.
+        shown = b""
+        while not shown.endswith(b"N=") and time.monotonic() < began + 10 + SLACK:
+            if select.select([proc.stdout], [], [], 0.05)[0]:
+                shown += os.read(proc.stdout.fileno(), 1 << 16)
+        expect(shown.endswith(b"N="), f"no first prompt: {shown[-200:]!r}")
+        expect_idle_wait(proc, "an empty non-blocking standard input")
+        os.write(write_end, b"10 1 0\n\n")
+    except BaseException:
+        stop(proc)
+        raise
+    finally:
+        os.close(write_end)
+    result = finish(proc, timeout=10, began=began)
+    result.stdout = text_of(shown) + result.stdout
+    result.expect(0, piped_output(WORKED_SERIES), "")
+
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    proc, began = start_writing_to(write_end, b"200000 1e39 0\n\n")
+    try:
+        # A line of megabytes fills the pipe's 64 KiB at once.
+        time.sleep(0.5)
+        expect_idle_wait(proc, "a full non-blocking standard output")
+    except BaseException:
+        stop(proc)
+        os.close(read_end)
+        raise
+    taken = read_pipe(read_end, began + 20)
+    os.close(read_end)
+    result = finish(proc, timeout=25, began=began)
+    result.stdout = text_of(taken)
+    result.expect(0, piped_output(series_line(200000, 1e39, 0.0)), "")
+
+
+@test
+@unix_only("sockets and stop signals")
+@native_only("the retries are the native program's; under Node a read or a write is Node's")
+def interrupted_read_and_write():
+    """A read or a write that fails with EINTR is tried again. A socket with a time
+    limit fails a blocked read or write with EINTR when the process is stopped and
+    continued (Linux's signal(7)), though the program installs no signal handler."""
+    def stop_and_continue(proc):
+        wait_for_state(proc.pid, "S")  # blocked in its read or write
+        os.kill(proc.pid, signal.SIGSTOP)
+        wait_for_state(proc.pid, "Tt")
+        os.kill(proc.pid, signal.SIGCONT)
+        time.sleep(0.1)
+
+    limit = struct.pack("ll", 20, 0)  # a struct timeval of 20 s, longer than the test waits
+    # Standard input and output one socket: the prompt shows that the program reads.
+    ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+    theirs.setsockopt(socket.SOL_SOCKET, socket.SO_RCVTIMEO, limit)
+    try:
+        proc = start(theirs.fileno(), theirs.fileno())
+    finally:
+        theirs.close()
+    began = time.monotonic()
+    try:
+        shown = b""
+        while not shown.endswith(b"N=") and time.monotonic() < began + 10:
+            if select.select([ours], [], [], 0.05)[0]:
+                shown += ours.recv(1 << 16)
+        expect(shown.endswith(b"N="), f"no first prompt: {shown[-200:]!r}")
+        stop_and_continue(proc)
+        ours.sendall(b"10 1 0\n\n")
+        shown += read_pipe(ours.fileno(), began + 10)
+    except BaseException:
+        stop(proc)
+        raise
+    finally:
+        ours.close()
+    result = finish(proc, timeout=10, began=began)
+    result.stdout = text_of(shown)
+    result.expect(0, piped_output(WORKED_SERIES), "")
+
+    # Standard output a socket that the program fills: each stop and continue
+    # interrupts a write (the first may only cut one short).
+    ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+    theirs.setsockopt(socket.SOL_SOCKET, socket.SO_SNDTIMEO, limit)
+    proc, began = start_writing_to(os.dup(theirs.fileno()), b"200000 1e39 0\n\n")
+    theirs.close()
+    try:
+        for _ in range(3):
+            stop_and_continue(proc)
+        taken = read_pipe(ours.fileno(), began + 20)
+    except BaseException:
+        stop(proc)
+        raise
+    finally:
+        ours.close()
+    result = finish(proc, timeout=25, began=began)
+    result.stdout = text_of(taken)
+    result.expect(0, piped_output(series_line(200000, 1e39, 0.0)), "")
+
+
 @test
 def stdin_directory():
     """A read error on standard input (a directory) ends the input like end of file."""

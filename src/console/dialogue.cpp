@@ -1,5 +1,6 @@
 #include "console/dialogue.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -52,6 +53,8 @@ void pauseForEnter(Input& in, Output& out) {
 }  // namespace
 
 int runDialogue(Input& in, Output& out, Output& err, DialogueObserver observe) {
+  // Untied, a prompt would still be in the buffer while the program waits for its answer.
+  assert(in.tie == &out && "runDialogue's input must be tied to its output (see makeInput)");
   writeLine(out, "This program solves the differential equation y''=-xy");
   writeLine(out, "using the method of undetermined coefficients.");
   writeLineEnd(out);

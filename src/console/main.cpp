@@ -39,6 +39,8 @@ long long writeSome(int fd, const char* data, std::size_t size) { return write(f
 // nothing to read or no room to write; then we wait for it as a blocking one would.
 bool waitFor(int fd, short event) {
   pollfd request{fd, event, 0};
+  // Defensive: with no signal handler installed, Linux restarts an endless poll
+  // after any signal, so EINTR cannot come here; kept for systems that do not.
   return poll(&request, 1, -1) >= 0 || errno == EINTR;
 }
 bool waitUntilReadable(int fd) { return waitFor(fd, POLLIN); }
@@ -61,6 +63,9 @@ constexpr series_solver::DialogueObserver kObserver = reportToPage;
 constexpr series_solver::DialogueObserver kObserver = nullptr;
 #endif
 
+// EINTR comes even though no signal handler is installed: a socket with a time
+// limit (SO_RCVTIMEO, SO_SNDTIMEO) fails a blocked read or write with it when the
+// process is stopped and continued (Linux's signal(7)). Both are then tried again.
 std::size_t readInput(int fd, std::span<char> buffer) {
   for (;;) {
     const long long got = readSome(fd, buffer.data(), buffer.size());
