@@ -863,11 +863,16 @@ def interrupted_read_and_write():
     limit fails a blocked read or write with EINTR when the process is stopped and
     continued (Linux's signal(7)), though the program installs no signal handler."""
     def stop_and_continue(proc):
-        wait_for_state(proc.pid, "S")  # blocked in its read or write
+        """Stops the program blocked in its read or write and continues it; False
+        when it has ended instead (its status then says why)."""
+        wait_for_state(proc.pid, "SZ")
+        if process_state(proc.pid) == "Z":
+            return False
         os.kill(proc.pid, signal.SIGSTOP)
         wait_for_state(proc.pid, "Tt")
         os.kill(proc.pid, signal.SIGCONT)
         time.sleep(0.1)
+        return True
 
     limit = struct.pack("ll", 20, 0)  # a struct timeval of 20 s, longer than the test waits
     # Standard input and output one socket: the prompt shows that the program reads.
@@ -884,9 +889,12 @@ def interrupted_read_and_write():
             if select.select([ours], [], [], 0.05)[0]:
                 shown += ours.recv(1 << 16)
         expect(shown.endswith(b"N="), f"no first prompt: {shown[-200:]!r}")
-        stop_and_continue(proc)
-        ours.sendall(b"10 1 0\n\n")
-        shown += read_pipe(ours.fileno(), began + 10)
+        if stop_and_continue(proc):
+            try:
+                ours.sendall(b"10 1 0\n\n")
+            except BrokenPipeError:  # the program has ended; its status says why
+                pass
+            shown += read_pipe(ours.fileno(), began + 10)
     except BaseException:
         stop(proc)
         raise
@@ -904,7 +912,8 @@ def interrupted_read_and_write():
     theirs.close()
     try:
         for _ in range(3):
-            stop_and_continue(proc)
+            if not stop_and_continue(proc):
+                break
         taken = read_pipe(ours.fileno(), began + 20)
     except BaseException:
         stop(proc)
