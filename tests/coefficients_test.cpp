@@ -149,24 +149,42 @@ TEST(Coefficients, ComputedEntriesEndWhereEveryChainHasSettled) {
 }
 
 // The table holds kMaxComputedEntries entries: no boundary value needs more, and
-// the largest float needs them all. The chains from y(0) and y'(0) run apart, so
-// each value is tried in each place: every 65521st bit pattern (a prime stride,
-// so every exponent and low-bit pattern occurs), with the largest floats and the
-// infinities, NaN among the patterns.
+// the largest float needs them all. For each value, in each place (the chains from
+// y(0) and y'(0) run apart), the entries up to a few past the table's end are those
+// of the plain recurrence, bit for bit: were the table too small for a value, the
+// entries after it would repeat values that had not settled. The values: every
+// 65521st bit pattern (a prime stride, so every exponent and low-bit pattern
+// occurs), with the largest floats and the infinities, NaN among the patterns.
 TEST(Coefficients, NoBoundaryValueNeedsMoreThanTheTableHolds) {
   constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr std::size_t kPast = kMaxComputedEntries + 2 * kSettledPeriod;
   std::size_t largest = 0;
+  std::size_t failures = 0;
   const auto tryValue = [&](float value) {
-    for (const SeriesCoefficients& c :
-         {computeSeriesCoefficients(100000, value, 0.0f), computeSeriesCoefficients(100000, 0.0f, value)}) {
-      ASSERT_LE(c.computedCount, kMaxComputedEntries) << "boundary value " << value;
+    for (const bool first : {true, false}) {
+      const float y0 = first ? value : 0.0f;
+      const float dy0 = first ? 0.0f : value;
+      std::vector<float> plain = tableOf(kPast, y0, dy0);
+      computeSeriesCoefficientsByRecurrence(plain);
+      const SeriesCoefficients c = computeSeriesCoefficients(100000, y0, dy0);
       largest = std::max(largest, c.computedCount);
+      for (std::size_t k = 0; k < kPast; ++k) {
+        if (bitsOf(coefficientAt(c, k)) == bitsOf(plain[k])) continue;
+        // A few values are enough to show the fault.
+        if (++failures <= 5) {
+          ADD_FAILURE() << "y0=" << y0 << " dy0=" << dy0 << " (bits 0x" << std::hex << bitsOf(value) << std::dec
+                        << "): entry " << k << " is " << coefficientAt(c, k) << ", the recurrence gives " << plain[k]
+                        << "; " << c.computedCount << " entries computed";
+        }
+        break;
+      }
     }
   };
   for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 65521) {
     tryValue(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
   }
   for (const float value : {kMax, -kMax, 3e38f, kInfinity, -kInfinity}) tryValue(value);
+  EXPECT_EQ(failures, 0u) << "values whose entries past the computed ones are not the recurrence's";
   EXPECT_EQ(largest, kMaxComputedEntries);
 }
 
