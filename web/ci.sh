@@ -3,9 +3,9 @@
 # command the README gives, checks its size, and runs the build tree's tests: every
 # program test on the module under Node's WASI, and the page's test in chromium,
 # firefox-esr and WebKitGTK (each of which must run here, not be skipped). Installs
-# Node.js and the test's npm packages only when they are missing, and stops where
-# Node.js is too old; the compilers, binaryen and the browsers come from .ci/run's
-# package list. Run from anywhere, with no standard input.
+# Node.js when it is missing, and stops where it is too old; installs the test's
+# npm packages from their lockfile; the compilers, binaryen and the browsers come
+# from .ci/run's package list. Run from anywhere, with no standard input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
@@ -23,16 +23,19 @@ if (($(node_major) < needed)); then
   echo "the page's tests need Node.js $needed or later, and this machine has $(node --version): install a newer Node.js and npm first"
   exit 1
 fi
-# The npm packages at the versions package.json pins, without a lockfile; never a
-# browser of puppeteer's own: the test drives Debian's.
+# The npm packages exactly as tests/browser/package-lock.json lists them, each
+# checked against the lock's hash, so that every run tests with the same ones;
+# never a browser of puppeteer's own: the test drives Debian's. npm ci starts
+# node_modules afresh; it is skipped while the lockfile is the one last installed.
+# Changing the packages is a commit of package.json and a lockfile made with
+# `npm install --package-lock-only --omit-lockfile-registry-resolved` there (the
+# lockfile names no registry: npm ci takes each package from the one configured).
 export PUPPETEER_SKIP_DOWNLOAD=1
-pinned() {
-  node -p 'const p = require("./tests/browser/package.json").dependencies;
-    Object.keys(p).every((name) => { try { return require(`./tests/browser/node_modules/${name}/package.json`).version === p[name]; }
-    catch { return false; } })'
-}
-if [[ $(pinned) != true ]]; then
-  npm install --prefix tests/browser --no-package-lock --no-audit --no-fund --loglevel=error
+installed_lock=tests/browser/node_modules/.installed-package-lock.json
+if ! cmp -s tests/browser/package-lock.json "$installed_lock"; then
+  timeout 600 npm ci --prefix tests/browser --no-audit --no-fund --loglevel=error ||
+    { echo "npm ci in tests/browser failed or took over 600 s"; exit 1; }
+  cp tests/browser/package-lock.json "$installed_lock"
 fi
 rm -rf build-web
 cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release

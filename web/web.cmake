@@ -61,7 +61,7 @@ else()
   message(WARNING "no C++ compiler for this machine (c++): the check of the page's table of coefficients is left out")
 endif()
 # The page's test in each engine: Debian's chromium and firefox-esr, and WebKitGTK
-# (tests/browser: npm install --no-package-lock there first); skipped when an
+# (tests/browser: `npm ci` there first, as web/ci.sh does); skipped when an
 # engine cannot start, unless SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a
 # time; each limit is about two and a half times the run's time here.
 # Each run leaves the plot's CSV downloads in plot-data/ENGINE for plot_check.py,

@@ -43,7 +43,7 @@ async function launchPuppeteer(engine) {
   try {
     puppeteer = (await import("puppeteer-core")).default;
   } catch {
-    throw new CannotStart("puppeteer-core is not installed (npm install --no-package-lock in tests/browser)");
+    throw new CannotStart("puppeteer-core is not installed (npm ci in tests/browser)");
   }
   // Every call to the browser ends within a minute: a hang fails the test that made it.
   const browser = await puppeteer.launch(engine === "chromium"

@@ -5,7 +5,7 @@
 // program and the same module under Node writing that line into a pipe.
 //
 // Usage: node measure_page.mjs [--runs N] PAGE.html [NATIVE_PROGRAM [MODULE.wasm]]
-// (npm install --no-package-lock in this folder first; CHROMIUM names the
+// (npm ci in this folder first; CHROMIUM names the
 // browser, default /usr/bin/chromium).
 import { spawn } from "node:child_process";
 import { readFileSync } from "node:fs";

@@ -7,7 +7,7 @@
 // Usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png]
 //   [--plot-screenshot FILE.png] [--phone-screenshot FILE.png] [--plot-data DIR]
 //   [--table-screenshot FILE.png] [--table-data DIR] PAGE.html
-// (npm install --no-package-lock in this folder first). --plot-data empties DIR
+// (npm ci in this folder first). --plot-data empties DIR
 // and writes there the plot's CSV downloads and the series lines they come from,
 // for plot_check.py; --table-data does the same with the table of coefficients'
 // CSVs, for table_check.py. When the engine cannot be
