@@ -18,7 +18,14 @@ literals or preprocessor lines:
 
 Harmless survivors are listed with a reason in tools/mutation_survivors.txt; any
 other is printed in that list's form and the run exits with status 1.
-Examples: --list; --sample 20 --seed 1 --jobs 2; --files 'src/console/io.*'; --id ID
+
+A mutant's id is a hash of its file, the lines it changes before and after, and
+which of the mutants with those lines it is: it stays the same while code
+elsewhere changes. --expect ID=VERDICT (killed, timeout, survived or "not built")
+runs that mutant and fails the run unless it gets that verdict (a survivor must
+also be listed), or when no mutant has that id any more: a fixed set of mutants that proves the same after any edit.
+Examples: --list; --sample 20 --seed 1 --jobs 2; --files 'src/console/io.*'; --id ID;
+--expect 1b1c9c21=killed --expect a4fbfed7=survived
 """
 
 import argparse
@@ -591,6 +598,25 @@ def report(chosen: list[Mutant], listed: dict, mutants: list[Mutant]) -> int:
     return 1 if new else 0
 
 
+VERDICTS = ("killed", "timeout", "survived", "not built")
+
+
+def expected_verdict(text: str) -> tuple[str, str]:
+    mutant, _, verdict = text.partition("=")
+    if not re.fullmatch(r"[0-9a-f]{8}", mutant) or verdict not in VERDICTS:
+        raise argparse.ArgumentTypeError(f"expected ID=VERDICT, VERDICT one of {', '.join(VERDICTS)}: {text!r}")
+    return mutant, verdict
+
+
+def check_expected(chosen: list[Mutant], expected: dict[str, str]) -> int:
+    """Whether each expected mutant got its verdict; prints those that did not."""
+    got = {m.id: m.status for m in chosen}
+    wrong = [f"{m.label()}: {got[m.id]}, expected {expected[m.id]}" for m in chosen
+             if m.id in expected and got[m.id] != expected[m.id]]
+    print("\nevery expected verdict" if not wrong else "\nverdicts other than expected:\n  " + "\n  ".join(wrong))
+    return 1 if wrong else 0
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0], epilog="\n\n".join(__doc__.split("\n\n")[1:]),
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -598,6 +624,8 @@ def main() -> int:
     parser.add_argument("--files", action="append", metavar="GLOB", help="only files matching GLOB; repeatable")
     parser.add_argument("--operator", action="append", choices=OPERATORS, help="only this operator; repeatable")
     parser.add_argument("--id", action="append", metavar="ID", help="only this mutant; repeatable")
+    parser.add_argument("--expect", action="append", type=expected_verdict, default=[], metavar="ID=VERDICT",
+                        help="run this mutant and fail unless its verdict is VERDICT; repeatable")
     parser.add_argument("--sample", type=int, metavar="K", help="a random sample of K mutants")
     parser.add_argument("--seed", type=int, default=0, help="seed of the sample (default 0)")
     parser.add_argument("--jobs", type=int, default=1, help="mutants built and tested at once (default 1)")
@@ -606,8 +634,16 @@ def main() -> int:
 
     mutants, texts = enumerate_mutants(REPO)
     listed = read_listed(SURVIVORS)
+    expected = dict(options.expect)
+    gone = sorted(set(expected) - {m.id for m in mutants})
+    if gone:
+        raise SystemExit(f"no mutant has the id {', '.join(gone)} any more (the code changed): choose others"
+                         " from --list")
+    ids = (options.id or []) + list(expected)
     chosen = [m for m in mutants if (not options.files or any(fnmatch.fnmatch(m.file, g) for g in options.files))
-              and (not options.operator or m.operator in options.operator) and (not options.id or m.id in options.id)]
+              and (not options.operator or m.operator in options.operator) and (not ids or m.id in ids)]
+    if left_out := sorted(set(expected) - {m.id for m in chosen}):
+        raise SystemExit(f"--files or --operator leaves out the expected {', '.join(left_out)}")
     if options.sample is not None and options.sample < len(chosen):
         picked = set(random.Random(options.seed).sample(range(len(chosen)), options.sample))
         chosen = [m for k, m in enumerate(chosen) if k in picked]
@@ -644,7 +680,8 @@ def main() -> int:
     except KeyboardInterrupt:
         print("\ninterrupted", flush=True)
         return 130
-    return report(chosen, listed, mutants)
+    status = report(chosen, listed, mutants)  # 1 for a new survivor, expected or not
+    return max(status, check_expected(chosen, expected)) if expected else status
 
 
 if __name__ == "__main__":
