@@ -8,9 +8,9 @@
 //
 // launch(engine) gives a browser: {newPage({width, height, touch}), processIds(),
 // close()}. A page: {goto(url), evaluate(fn, arg), type(text, delayMs),
-// press("Control+d"), click(selector), tap(selector) (a finger's tap on a page
-// made with touch, else a mouse's click), resize(width, height), screenshot(file),
-// close()}. Text as an on-screen keyboard gives it is the test's own, in the page
+// press("Control+d"), click(selector), tap(selector) (a finger's, on a page made
+// with touch: the pointer, touch and mouse events of a touch screen), resize(width,
+// height), screenshot(file), close()}. Text as an on-screen keyboard gives it is the test's own, in the page
 // (page_test.mjs, insertText). evaluate runs fn(arg) in the
 // page (arg and the result as JSON) and waits for it when it returns a promise.
 //

@@ -523,14 +523,25 @@ test(async function run_again_and_stop() {
   await page.click("#run-again");
   await waitForScreen(page, "N=");
   await type(page, "12");
-  // With the typed text selected, Ctrl-C copies it and the program goes on.
-  await page.evaluate(() => document.getElementById("keys").select());
+  // With the typed text selected, Ctrl-C copies it and the program goes on: the
+  // browser's copy happens (not prevented), its copy event with the selection.
+  await page.evaluate(() => {
+    const keys = document.getElementById("keys");
+    window.testHooks.copied = [];
+    document.addEventListener("copy",
+      () => window.testHooks.copied.push(keys.value.slice(keys.selectionStart, keys.selectionEnd)));
+    keys.select();
+  });
   await page.press("Control+c");
   await sleep(300);
   expectEqual(await statusText(page), "waiting for input", "the status after Ctrl-C with text selected");
+  expectEqual(JSON.stringify(await page.evaluate(() => window.testHooks.copied)), JSON.stringify(["12"]),
+    "what Ctrl-C with text selected copied");
   await page.evaluate(() => document.getElementById("keys").setSelectionRange(2, 2));
   await page.press("Control+c");
   await waitForStatus(page, "stopped");
+  expectEqual(JSON.stringify(await page.evaluate(() => window.testHooks.copied)), JSON.stringify(["12"]),
+    "what Ctrl-C with nothing selected copied");
   screen = await transcriptText(page);
   expect(screen.endsWith("N=12^C"), `the transcript after Ctrl-C ends ${shorten(screen, screen.length)}`);
   expect(await page.evaluate(() => window.notReloaded === true), "the page was reloaded");
@@ -697,8 +708,13 @@ test(async function keyboard_alone() {
 test(async function phone_keyboard() {
   // On a phone, 360 pixels wide with touch: the prompt being answered stays in
   // view when an on-screen keyboard takes the lower half of the screen; a tap on
-  // a button does not bring the keyboard up (the focus stays off the field typed
-  // into), where a click gives the focus back to it; the page fits the width.
+  // a button (the driver's own tap: a touch's pointer, touch and mouse events)
+  // presses it and does not bring the keyboard up (the focus stays off the field
+  // typed into), where a click gives the focus back to it; the page fits the
+  // width. The keyboard is a smaller window here, which shrinks the layout
+  // viewport with the visual one, as in browsers that resize the page for it:
+  // Safari's case, a keyboard over an unchanged layout viewport (page.js fits
+  // the page to visualViewport), arises in no engine here.
   const session = await openPage({ width: 360, height: 640, touch: true });
   const { page } = session;
   // Refusals, until the transcript is taller than the screen.
@@ -717,19 +733,24 @@ test(async function phone_keyboard() {
     `the prompt is at ${place.top.toFixed(0)}..${place.bottom.toFixed(0)} of ${place.visible} visible pixels`);
   expect(place.wide <= place.width, `the page is ${place.wide} pixels wide on a screen of ${place.width}`);
   if (phoneScreenshot !== null) await page.screenshot(phoneScreenshot);
-  // A button pressed as a finger or a mouse presses it.
-  const press = (id, pointerType) => page.evaluate(([id, pointerType]) => {
-    const button = document.getElementById(id);
-    button.dispatchEvent(new PointerEvent("pointerdown", { pointerType, bubbles: true }));
-    button.click();
-    return document.activeElement.id;
-  }, [id, pointerType]);
+  // A button tapped or clicked is pressed; where the focus is then.
+  const press = async (id, how) => {
+    await page.evaluate((id) => {
+      window.testHooks.pressed = 0;
+      document.getElementById(id).addEventListener("click", () => { window.testHooks.pressed++; }, { once: true });
+    }, id);
+    if (how === "tap") await page.tap(`#${id}`);
+    else await page.click(`#${id}`);
+    expect(await waitFor(page, () => window.testHooks.pressed === 1, undefined, 5), `a ${how} on ${id} did not press it`);
+    await sleep(100);
+    return page.evaluate(() => document.activeElement.id);
+  };
   await page.evaluate(() => document.getElementById("keys").blur());
   for (const id of ["download", "end-input", "run-again", "stop"]) {
-    const focused = await press(id, "touch");
+    const focused = await press(id, "tap");
     expect(focused !== "keys", `a tap on ${id} brought the keyboard up`);
   }
-  expectEqual(await press("run-again", "mouse"), "keys", "where typing goes after a click on Run again");
+  expectEqual(await press("run-again", "click"), "keys", "where typing goes after a click on Run again");
   await closePage(session);
 });
 
