@@ -8,9 +8,11 @@
 //
 // launch(engine) gives a browser: {newPage({width, height, touch}), processIds(),
 // close()}. A page: {goto(url), evaluate(fn, arg), type(text, delayMs),
-// press("Control+d"), click(selector), tap(selector) (a finger's, on a page made
-// with touch: the pointer, touch and mouse events of a touch screen), resize(width,
-// height), screenshot(file), close()}. Text as an on-screen keyboard gives it is the test's own, in the page
+// press("Control+d"), click(selector), tap(selector), resize(width, height),
+// screenshot(file), close()}, and touchTaps: whether tap(selector) is a finger's
+// (the pointer, touch and mouse events of a touch screen), true on a page made with
+// touch except in WebKitGTK, whose WebDriver performs a touch pointer's actions as
+// a mouse's (pointerType "mouse", no touch events: the port has none). Text as an on-screen keyboard gives it is the test's own, in the page
 // (page_test.mjs, insertText). evaluate runs fn(arg) in the
 // page (arg and the result as JSON) and waits for it when it returns a promise.
 //
@@ -71,6 +73,7 @@ async function launchPuppeteer(engine) {
       await resize(width, height);
       return {
         logged,
+        touchTaps: touch,
         goto: (url) => page.goto(url),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         type: (text, delay) => page.keyboard.type(text, { delay }),
@@ -204,6 +207,7 @@ async function launchWebKit() {
       }).then(() => request("DELETE", `${s}/actions`));
       return {
         logged: [],
+        touchTaps: false,
         goto: (url) => request("POST", `${s}/url`, { url }),
         async evaluate(fn, arg) {
           const script = `const done = arguments[arguments.length - 1];

@@ -708,8 +708,8 @@ test(async function keyboard_alone() {
 test(async function phone_keyboard() {
   // On a phone, 360 pixels wide with touch: the prompt being answered stays in
   // view when an on-screen keyboard takes the lower half of the screen; a tap on
-  // a button (the driver's own tap: a touch's pointer, touch and mouse events)
-  // presses it and does not bring the keyboard up (the focus stays off the field
+  // a button (the driver's own tap where it has one: a touch's pointer, touch and
+  // mouse events) presses it and does not bring the keyboard up (the focus stays off the field
   // typed into), where a click gives the focus back to it; the page fits the
   // width. The keyboard is a smaller window here, which shrinks the layout
   // viewport with the visual one, as in browsers that resize the page for it:
@@ -739,8 +739,19 @@ test(async function phone_keyboard() {
       window.testHooks.pressed = 0;
       document.getElementById(id).addEventListener("click", () => { window.testHooks.pressed++; }, { once: true });
     }, id);
-    if (how === "tap") await page.tap(`#${id}`);
-    else await page.click(`#${id}`);
+    if (how === "click") {
+      await page.click(`#${id}`);
+    } else if (page.touchTaps) {
+      await page.tap(`#${id}`);
+    } else {
+      // No finger in this engine's driver (see drivers.mjs): a touch's pointer
+      // event and a click, made in the page, stand in for one.
+      await page.evaluate((id) => {
+        const button = document.getElementById(id);
+        button.dispatchEvent(new PointerEvent("pointerdown", { pointerType: "touch", bubbles: true }));
+        button.click();
+      }, id);
+    }
     expect(await waitFor(page, () => window.testHooks.pressed === 1, undefined, 5), `a ${how} on ${id} did not press it`);
     await sleep(100);
     return page.evaluate(() => document.activeElement.id);
