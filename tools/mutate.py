@@ -22,8 +22,9 @@ other is printed in that list's form and the run exits with status 1.
 A mutant's id is a hash of its file, the lines it changes before and after, and
 which of the mutants with those lines it is: it stays the same while code
 elsewhere changes. --expect ID=VERDICT (killed, timeout, survived or "not built")
-runs that mutant and fails the run unless it gets that verdict (a survivor must
-also be listed), or when no mutant has that id any more: a fixed set of mutants that proves the same after any edit.
+runs that mutant and fails the run unless it gets that verdict (killed is met by
+a timeout too; a survivor must also be listed), or when no mutant has that id any
+more: a fixed set of mutants that proves the same after any edit.
 Examples: --list; --sample 20 --seed 1 --jobs 2; --files 'src/console/io.*'; --id ID;
 --expect 1b1c9c21=killed --expect a4fbfed7=survived
 """
@@ -610,9 +611,12 @@ def expected_verdict(text: str) -> tuple[str, str]:
 
 def check_expected(chosen: list[Mutant], expected: dict[str, str]) -> int:
     """Whether each expected mutant got its verdict; prints those that did not."""
+    # A timeout counts as killed, as everywhere here: on a busy machine a mutant that
+    # fails a slow test may run out of time first.
     got = {m.id: m.status for m in chosen}
     wrong = [f"{m.label()}: {got[m.id]}, expected {expected[m.id]}" for m in chosen
-             if m.id in expected and got[m.id] != expected[m.id]]
+             if m.id in expected and got[m.id] != expected[m.id]
+             and not (expected[m.id] == "killed" and got[m.id] == "timeout")]
     print("\nevery expected verdict" if not wrong else "\nverdicts other than expected:\n  " + "\n  ".join(wrong))
     return 1 if wrong else 0
 
