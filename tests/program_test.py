@@ -25,6 +25,8 @@ the peak-memory check: the sanitizers reserve far more address space.
 Every run of the program, and every wait for it, ends within 30 seconds.
 """
 import argparse
+import array
+import fcntl
 import math
 import os
 import pty
@@ -797,6 +799,7 @@ def wait_for_state(pid, states, seconds=5.0):
 # worth of one core, half of it still on a busy machine of two cores; the limit
 # lies between, far from both.
 WAIT_SECONDS, IDLE_CPU_SECONDS = 1.0, 0.1
+F_GETPIPE_SZ = 1032  # Linux's fcntl for a pipe's capacity
 
 
 def expect_idle_wait(proc, what):
@@ -839,10 +842,20 @@ def waits_without_spinning():
 
     read_end, write_end = os.pipe()
     os.set_blocking(write_end, False)
+    capacity = fcntl.fcntl(write_end, F_GETPIPE_SZ)
     proc, began = start_writing_to(write_end, b"200000 1e39 0\n\n")
     try:
-        # A line of megabytes fills the pipe's 64 KiB at once.
-        time.sleep(0.5)
+        # A line of megabytes fills the pipe (all but the part of a page that its
+        # next write does not fit in); once the pipe is full and stays so, the
+        # program's start (Node's, for the module) is over and the program waits.
+        held, before = array.array("i", [0]), -1
+        while time.monotonic() < began + 10 + SLACK:
+            time.sleep(0.1)
+            fcntl.ioctl(read_end, termios.FIONREAD, held)
+            if held[0] > capacity // 2 and held[0] == before:
+                break
+            before = held[0]
+        expect(held[0] > capacity // 2 and held[0] == before, f"the pipe holds {held[0]} bytes of {capacity}")
         expect_idle_wait(proc, "a full non-blocking standard output")
     except BaseException:
         stop(proc)
