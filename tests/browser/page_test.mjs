@@ -685,11 +685,26 @@ test(async function keyboard_alone() {
   await closePage(session);
 });
 
+// Where the line being typed (the cursor) is, against what is visible, and
+// whether the page fits the width.
+const cursorPlace = (page) => page.evaluate(() => {
+  const cursor = document.getElementById("cursor").getBoundingClientRect();
+  const visible = window.visualViewport ? visualViewport.height : innerHeight;
+  return { top: cursor.top, bottom: cursor.bottom, visible, wide: document.documentElement.scrollWidth, width: innerWidth };
+});
+
+function expectInView(place, what) {
+  expect(place.top >= 0 && place.bottom <= place.visible,
+    `${what} is at ${place.top.toFixed(0)}..${place.bottom.toFixed(0)} of ${place.visible} visible pixels`);
+  expect(place.wide <= place.width, `the page is ${place.wide} pixels wide on a screen of ${place.width}`);
+}
+
 test(async function phone_keyboard() {
   // On a phone, 360 pixels wide with touch: the prompt being answered stays in
-  // view when an on-screen keyboard takes the lower half of the screen; a tap on
-  // a button does not bring the keyboard up (the focus stays off the field typed
-  // into), where a click gives the focus back to it; the page fits the width.
+  // view when an on-screen keyboard takes the lower half of the screen, with a
+  // plot shown too; a tap on a button does not bring the keyboard up (the focus
+  // stays off the field typed into), where a click gives the focus back to it;
+  // the page fits the width.
   const session = await openPage({ width: 360, height: 640, touch: true });
   const { page } = session;
   // Refusals, until the transcript is taller than the screen.
@@ -699,15 +714,24 @@ test(async function phone_keyboard() {
   // The keyboard comes up: what is visible is 300 pixels high.
   await page.resize(360, 300);
   await sleep(300);
-  const place = await page.evaluate(() => {
-    const cursor = document.getElementById("cursor").getBoundingClientRect();
-    const visible = window.visualViewport ? visualViewport.height : innerHeight;
-    return { top: cursor.top, bottom: cursor.bottom, visible, wide: document.documentElement.scrollWidth, width: innerWidth };
-  });
-  expect(place.top >= 0 && place.bottom <= place.visible,
-    `the prompt is at ${place.top.toFixed(0)}..${place.bottom.toFixed(0)} of ${place.visible} visible pixels`);
-  expect(place.wide <= place.width, `the page is ${place.wide} pixels wide on a screen of ${place.width}`);
+  expectInView(await cursorPlace(page), "the prompt");
   if (phoneScreenshot !== null) await page.screenshot(phoneScreenshot);
+  // The run's series line brings the plot up under the console, the keyboard
+  // still up: the pause's prompt is in view; and, after Run again (by key, as
+  // the keyboard stays), the next run's first prompt.
+  await answer(page, "y(0)=", "1");
+  await answer(page, "y'(0)=", "0");
+  await waitForScreen(page, PAUSE, 30, 2);
+  await sleep(300);
+  expect((await plotState(page)).shown, "no plot after the run's series line");
+  expectInView(await cursorPlace(page), "the pause's prompt, with the plot shown,");
+  await click(page, "run-again");
+  await page.evaluate(() => document.getElementById("keys").focus());
+  await answer(page, "N=", "1");
+  await waitForScreen(page, "N=", 30, 2);
+  await sleep(300);
+  expect((await plotState(page)).shown, "the plot is gone after Run again");
+  expectInView(await cursorPlace(page), "the next run's prompt, with the plot shown,");
   // A button pressed as a finger or a mouse presses it.
   const press = (id, pointerType) => page.evaluate(([id, pointerType]) => {
     const button = document.getElementById(id);
