@@ -52,12 +52,13 @@ class Solution:
         return -self.c1 * mp.airyai(-x, 1) - self.c2 * mp.airybi(-x, 1)
 
     def sizes(self, xs):
-        """The largest |y| on the interval from 0 to each x of xs, which run from 0
-        outwards in steps short enough that y' has at most one zero between
-        neighbours (less than 0.57 for |x| <= 30): the values at the points and
-        at each zero of y' between them, found by bisection to 100 bits."""
+        """Yields the largest |y| on the interval from 0 to each x of xs, which
+        run from 0 outwards in steps short enough that y' has at most one zero
+        between neighbours (less than 0.57 for |x| <= 30): the values at the
+        points and at each zero of y' between them, found by bisection to 100
+        bits."""
         mp = self.mp
-        size, previous, out = abs(self(0)), mp.mpf(0), []
+        size, previous = abs(self(0)), mp.mpf(0)
         for x in xs:
             x = mp.mpf(x)
             size = max(size, abs(self(x)))
@@ -67,6 +68,5 @@ class Solution:
                     mid = (lo + hi) / 2
                     lo, hi = (mid, hi) if self.slope(mid) * self.slope(lo) > 0 else (lo, mid)
                 size = max(size, abs(self((lo + hi) / 2)))
-            out.append(size)
+            yield size
             previous = x
-        return out
