@@ -78,13 +78,17 @@ def near_sizes(xs, ys):
     return out
 
 
+def real(fraction):
+    """An exact fraction as an mpmath number."""
+    return mp.mpf(fraction.numerator) / fraction.denominator
+
+
 def departure(solution, terms, sign, limit):
     """The first x = sign * i/20 within limit where |series - exact| reaches 1e-3
     of the solution's size, the largest |exact| from 0 to x; None if none does."""
     grid = [Fraction(sign * i, 20) for i in range(int(limit * 20 + 1e-9) + 1)]
-    for x, size in zip(grid, solution.sizes(mp.mpf(x.numerator) / x.denominator for x in grid)):
-        polynomial = sum(c * x**k for k, c in terms.items())
-        error = abs(mp.mpf(polynomial.numerator) / polynomial.denominator - solution(mp.mpf(x.numerator) / x.denominator))
+    for x, size in zip(grid, solution.sizes(real(x) for x in grid)):
+        error = abs(real(sum(c * x**k for k, c in terms.items())) - solution(real(x)))
         if error > 0 and error >= mp.mpf("1e-3") * size:
             return float(x)
     return None
@@ -147,7 +151,8 @@ def check(folder):
             print(f"{what}: exact {worst[0]:.1e} of its size near each point, series {worst[1]:.1e} of its terms")
             if "summary" in part:
                 labelled = (n, labels[2], labels[3])
-                found = [departure(exact, terms, sign, limit) for sign, limit in ((1, xs[-1]), (-1, -xs[0])) if limit > 0]
+                sides = ((1, xs[-1]), (-1, -xs[0]))
+                found = [departure(exact, terms, sign, limit) for sign, limit in sides if limit > 0]
                 want = [f"x ≈ {x:.2f}" for x in found if x is not None]
                 got = [x for x in said.get(labelled, ("none said",)) if x != ""]
                 print(f"{what}: the error passes 1e-3 at {want or 'no x'}, the page says {got}")
