@@ -115,8 +115,13 @@ const seriesPlot = (() => {
     $("plot-from").value = from;
     $("plot-to").value = to;
     data = plotMath.sample(runs, from, to, POINTS);
-    picture.innerHTML = draw(runs, data, Math.max(280, Math.floor(picture.clientWidth || 600)));
+    paint();
     $("plot-summary").textContent = plotMath.describe(runs, from, to);
+  }
+
+  // The picture, as wide as the panel.
+  function paint() {
+    picture.innerHTML = draw(runs, data, Math.max(280, Math.floor(picture.clientWidth || 600)));
   }
 
   // What is wrong with the interval typed, beside the fields (a polite live
@@ -155,10 +160,12 @@ const seriesPlot = (() => {
   $("plot-clear").addEventListener("click", () => { runs = []; interval = null; note.textContent = ""; redraw(); });
   $("plot-csv").addEventListener("click", () => save(csv(runs, data), "text/csv", "series-solver-plot.csv"));
   $("plot-svg").addEventListener("click", () => save(draw(runs, data, 760), "image/svg+xml", "series-solver-plot.svg"));
+  // A new width redraws the picture alone: the fields keep what is being typed
+  // in them (a phone's keyboard coming up for them resizes the window).
   let resizing = 0;
   window.addEventListener("resize", () => {
     clearTimeout(resizing);
-    resizing = setTimeout(() => { if (runs.length > 0) redraw(); }, 150);
+    resizing = setTimeout(() => { if (runs.length > 0) paint(); }, 150);
   });
 
   // A run's series line: the line after the first pause. A run whose output is

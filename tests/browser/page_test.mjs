@@ -971,6 +971,16 @@ test(async function plot_on_a_phone() {
     expectEqual(got.summary, state.summary, `the text under the plot after ${from} .. ${to}`);
   }
   await expectNoViolation(page, "with an interval that cannot be drawn");
+  // A new size (a phone's keyboard coming up for the fields) redraws the picture
+  // and leaves the fields and the note as they are.
+  await page.resize(360, 400);
+  await sleep(400);
+  const kept = await page.evaluate(() => ["plot-from", "plot-to", "plot-interval-note"].map((id) => {
+    const element = document.getElementById(id);
+    return element.value ?? element.textContent;
+  }).join(" | "));
+  expectEqual(kept, "-3 | 40 | Not drawn: the interval must lie within -30 ≤ x ≤ 30. The plot still shows -3 ≤ x ≤ 2.",
+    "the fields and the note after a new window size");
   const drawn = await typeInterval("-1", "4");
   expect(drawn.note === "" && drawn.invalid === null && drawn.summary.includes("for -1 ≤ x ≤ 4"),
     `after an interval that can be drawn: ${JSON.stringify(drawn)}`);
