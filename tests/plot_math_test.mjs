@@ -68,12 +68,13 @@ function localSizes(ys) {
   return ys.map((_, i) => Math.max(...ys.slice(Math.max(0, i - reach), i + reach + 1).map(Math.abs)));
 }
 
-// The largest |got - want| / scale, and where.
+// The largest |got - want| / scale (0 where they agree, a scale of 0 included;
+// NaN counts as the largest), and where.
 function worst(got, want, scale, xs = XS) {
   let largest = -1, where = NaN;
   got.forEach((g, i) => {
-    const off = Math.abs(g - want[i]) / scale[i];
-    if (!(off <= largest)) [largest, where] = [off, xs[i]];
+    const off = g === want[i] ? 0 : Math.abs(g - want[i]) / scale[i];
+    if (!(off <= largest) && !Number.isNaN(largest)) [largest, where] = [off, xs[i]];
   });
   return { off: largest, at: where };
 }
