@@ -5,19 +5,23 @@ of y'' = -x*y, y(0) = 1, y'(0) = 0, and the error of each on a logarithmic scale
 
 The program is run with piped input for each term count; its series line is the
 one just before the final "Press enter to continue". The exact solution is
-c1*Ai(-x) + c2*Bi(-x), evaluated with mpmath. Needs Debian's python3-matplotlib and
-python3-mpmath. Exits with a message and status 1 if the program fails or its
-output cannot be read.
+c1*Ai(-x) + c2*Bi(-x), evaluated with mpmath. The reading of the series line and
+the exact solution are tools/series_reference.py's, which the page's plot check
+shares. Needs Debian's python3-matplotlib and python3-mpmath. Exits with a
+message and status 1 if the program fails or its output cannot be read.
 """
-import re
 import subprocess
 import sys
+from pathlib import Path
 
 import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (after choosing the backend)
 import mpmath as mp  # noqa: E402
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tools"))
+from series_reference import Solution, printed_terms  # noqa: E402
 
 Y0, DY0 = 1, 0
 TERM_COUNTS = (10, 20, 40)
@@ -28,10 +32,6 @@ POINTS = 801
 # the rounding through double) at each of the k // 3 recurrence steps behind a_k.
 PRINT_ROUNDING = 5e-6
 STEP_ROUNDING = 2.0**-23
-
-NUMBER = r"-?(?:Infinity|\d+(?:\.\d+)?(?:e[+-]\d+)?)"
-SERIES_LINE = re.compile(rf"{NUMBER}x\^\d+(?:\+\({NUMBER}\)x\^\d+)*")
-TERM = re.compile(rf"\(?({NUMBER})\)?x\^(\d+)")
 PAUSE = "Press enter to continue"
 
 mp.mp.dps = 40
@@ -51,23 +51,16 @@ def printed_series(program, n):
     if run.returncode != 0:
         fail(f"{program} exited with status {run.returncode}: {run.stderr.strip()}")
     lines = run.stdout.splitlines()
-    if len(lines) < 2 or lines[-1] != PAUSE or not SERIES_LINE.fullmatch(lines[-2]):
+    if len(lines) < 2 or lines[-1] != PAUSE:
         fail(f"no series line in the output for N = {n}:\n{run.stdout}")
-    terms = {}
-    for text, power in TERM.findall(lines[-2]):
-        value = {"Infinity": mp.inf, "-Infinity": -mp.inf}.get(text)
-        terms[int(power)] = mp.mpf(text) if value is None else value
+    try:
+        printed = printed_terms(lines[-2])
+    except ValueError as error:
+        fail(f"N = {n}: {error}")
+    terms = {power: mp.mpf(c.numerator) / c.denominator for power, c in printed.items()}
     if max(terms) >= n or len(terms) != lines[-2].count("x^"):
         fail(f"unexpected powers in the series line for N = {n}: {lines[-2]}")
     return terms
-
-
-def exact_solution():
-    """c1*Ai(-x) + c2*Bi(-x) with y(0) = Y0 and y'(0) = DY0 (d/dx Ai(-x) = -Ai'(-x))."""
-    matrix = mp.matrix([[mp.airyai(0), mp.airybi(0)],
-                        [-mp.airyai(0, 1), -mp.airybi(0, 1)]])
-    c1, c2 = mp.lu_solve(matrix, mp.matrix([Y0, DY0]))
-    return lambda x: c1 * mp.airyai(-x) + c2 * mp.airybi(-x)
 
 
 def exact_coefficients(count):
@@ -83,7 +76,7 @@ def main():
         fail("usage: plot_series.py PROGRAM OUTPUT.png")
     program, output = sys.argv[1:]
     xs = [mp.mpf(X_MAX) * i / (POINTS - 1) for i in range(POINTS)]
-    exact = exact_solution()
+    exact = Solution(Y0, DY0)
     ys = [exact(x) for x in xs]
     # How far the rounded coefficients can move the longest series; a_0 = 1 and
     # a_1 = 0 are printed exactly, so the sum starts at a_3.

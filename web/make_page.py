@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Makes series-solver.html: page.html with its style, its scripts (the plot's, the
-table of coefficients' and the console's), the worker's script and the module
-(gzip, then base64) written into it, so that the page is one file that loads
-nothing.
+"""Makes series-solver.html: page.html with its style, its scripts (the plot's
+maths and drawing, the table of coefficients' maths and view, and the
+console's), the worker's script and the module (gzip, then base64) written into
+it, so that the page is one file that loads nothing.
 
 Usage: make_page.py --module series-solver.wasm --output series-solver.html
-(run from the folder that holds page.html, page.css, plot.js, exact_coefficients.js,
-coefficient_table.js, page.js and worker.js)
+(run from the folder that holds page.html, page.css, plot_math.js, plot.js,
+exact_coefficients.js, coefficient_table.js, page.js and worker.js)
 """
 import argparse
 import base64
@@ -32,6 +32,7 @@ def main():
     parts = {
         "@STYLE@": read("page.css"),
         "@WORKER@": read("worker.js"),
+        "@PLOT_MATH@": read("plot_math.js"),
         "@PLOT@": read("plot.js"),
         "@EXACT@": read("exact_coefficients.js"),
         "@TABLE@": read("coefficient_table.js"),

@@ -120,7 +120,11 @@
   // scrolled back.
   let following = true;
   let scrollPending = false;
+  let placed = -1;  // where the page itself last scrolled the console to
   screen.addEventListener("scroll", () => {
+    // The page's own scrolling is reported late, when more may have been written
+    // or the console been made shorter: only the reader's counts.
+    if (screen.scrollTop === placed) return;
     following = screen.scrollTop + screen.clientHeight >= screen.scrollHeight - 8;
   });
   function placeKeys() {
@@ -135,9 +139,14 @@
     requestAnimationFrame(() => {
       scrollPending = false;
       placeKeys();
-      if (following) screen.scrollTop = screen.scrollHeight;
+      if (!following) return;
+      screen.scrollTop = screen.scrollHeight;
+      placed = screen.scrollTop;
     });
   }
+  // And while the console's height changes under it: an on-screen keyboard
+  // coming up, the plot appearing below.
+  new ResizeObserver(afterChange).observe(screen);
 
   function updateDownload() {
     downloadButton.disabled = written === 0;

@@ -18,8 +18,8 @@ add_custom_command(TARGET series-solver POST_BUILD
   VERBATIM)
 
 set(page ${PROJECT_BINARY_DIR}/series-solver.html)
-set(page_parts ${web_dir}/page.html ${web_dir}/page.css ${web_dir}/plot.js ${web_dir}/page.js
-               ${web_dir}/worker.js ${web_dir}/exact_coefficients.js ${web_dir}/coefficient_table.js)
+set(page_parts ${web_dir}/page.html ${web_dir}/page.css ${web_dir}/plot_math.js ${web_dir}/plot.js
+               ${web_dir}/exact_coefficients.js ${web_dir}/coefficient_table.js ${web_dir}/page.js ${web_dir}/worker.js)
 add_custom_command(OUTPUT ${page}
   COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_page.py
           --module $<TARGET_FILE:series-solver> --output ${page}
@@ -40,6 +40,11 @@ endif()
 add_test(NAME program COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/program_test.py
                               $<TARGET_FILE:series-solver>)
 set_tests_properties(program PROPERTIES TIMEOUT 300 ENVIRONMENT NODE=${NODE_PROGRAM})
+# The plot's maths (plot_math.js) against tests/plot_math_table.json, made with
+# mpmath, with the entries and series lines of this module run under Node's WASI.
+add_test(NAME plot_math COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/plot_math_test.mjs
+                                $<TARGET_FILE:series-solver>)
+set_tests_properties(plot_math PROPERTIES TIMEOUT 120)
 # The exact coefficients' module against a table made with Python's fractions.
 add_test(NAME exact_coefficients COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/exact_coefficients_test.mjs
                                          ${web_dir}/exact_coefficients.js)

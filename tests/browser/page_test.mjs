@@ -25,6 +25,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import vm from "node:vm";
 import { CannotStart, ENGINES, launch, residentBytes } from "./drivers.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -705,16 +706,31 @@ test(async function keyboard_alone() {
   await closePage(session);
 });
 
+// Where the line being typed (the cursor) is, against what is visible, and
+// whether the page fits the width.
+const cursorPlace = (page) => page.evaluate(() => {
+  const cursor = document.getElementById("cursor").getBoundingClientRect();
+  const visible = window.visualViewport ? visualViewport.height : innerHeight;
+  return { top: cursor.top, bottom: cursor.bottom, visible, wide: document.documentElement.scrollWidth, width: innerWidth };
+});
+
+function expectInView(place, what) {
+  expect(place.top >= 0 && place.bottom <= place.visible,
+    `${what} is at ${place.top.toFixed(0)}..${place.bottom.toFixed(0)} of ${place.visible} visible pixels`);
+  expect(place.wide <= place.width, `the page is ${place.wide} pixels wide on a screen of ${place.width}`);
+}
+
 test(async function phone_keyboard() {
   // On a phone, 360 pixels wide with touch: the prompt being answered stays in
-  // view when an on-screen keyboard takes the lower half of the screen; a tap on
-  // a button (the driver's own tap where it has one: a touch's pointer, touch and
-  // mouse events) presses it and does not bring the keyboard up (the focus stays off the field
-  // typed into), where a click gives the focus back to it; the page fits the
-  // width. The keyboard is a smaller window here, which shrinks the layout
-  // viewport with the visual one, as in browsers that resize the page for it:
-  // Safari's case, a keyboard over an unchanged layout viewport (page.js fits
-  // the page to visualViewport), arises in no engine here.
+  // view when an on-screen keyboard takes the lower half of the screen, with a
+  // plot shown too; a tap on a button (the driver's own tap where it has one: a
+  // touch's pointer, touch and mouse events) presses it and does not bring the
+  // keyboard up (the focus stays off the field typed into), where a click gives
+  // the focus back to it; the page fits the width. The keyboard is a smaller
+  // window here, which shrinks the layout viewport with the visual one, as in
+  // browsers that resize the page for it: Safari's case, a keyboard over an
+  // unchanged layout viewport (page.js fits the page to visualViewport), arises
+  // in no engine here.
   const session = await openPage({ width: 360, height: 640, touch: true });
   const { page } = session;
   // Refusals, until the transcript is taller than the screen.
@@ -724,15 +740,24 @@ test(async function phone_keyboard() {
   // The keyboard comes up: what is visible is 300 pixels high.
   await page.resize(360, 300);
   await sleep(300);
-  const place = await page.evaluate(() => {
-    const cursor = document.getElementById("cursor").getBoundingClientRect();
-    const visible = window.visualViewport ? visualViewport.height : innerHeight;
-    return { top: cursor.top, bottom: cursor.bottom, visible, wide: document.documentElement.scrollWidth, width: innerWidth };
-  });
-  expect(place.top >= 0 && place.bottom <= place.visible,
-    `the prompt is at ${place.top.toFixed(0)}..${place.bottom.toFixed(0)} of ${place.visible} visible pixels`);
-  expect(place.wide <= place.width, `the page is ${place.wide} pixels wide on a screen of ${place.width}`);
+  expectInView(await cursorPlace(page), "the prompt");
   if (phoneScreenshot !== null) await page.screenshot(phoneScreenshot);
+  // The run's series line brings the plot up under the console, the keyboard
+  // still up: the pause's prompt is in view; and, after Run again (by key, as
+  // the keyboard stays), the next run's first prompt.
+  await answer(page, "y(0)=", "1");
+  await answer(page, "y'(0)=", "0");
+  await waitForScreen(page, PAUSE, 30, 2);
+  await sleep(300);
+  expect((await plotState(page)).shown, "no plot after the run's series line");
+  expectInView(await cursorPlace(page), "the pause's prompt, with the plot shown,");
+  await click(page, "run-again");
+  await page.evaluate(() => document.getElementById("keys").focus());
+  await answer(page, "N=", "1");
+  await waitForScreen(page, "N=", 30, 2);
+  await sleep(300);
+  expect((await plotState(page)).shown, "the plot is gone after Run again");
+  expectInView(await cursorPlace(page), "the next run's prompt, with the plot shown,");
   // A button tapped or clicked is pressed; where the focus is then.
   const press = async (id, how) => {
     await page.evaluate((id) => {
@@ -778,6 +803,79 @@ const plotState = (page) => page.evaluate(() => ({
 const csvHeader = (runs) => ["\"x\"", ...runs.flatMap(([n, y0, dy0]) =>
   ["exact", "series", "error"].map((what) => `"${what} (N=${n}, y(0)=${y0}, y'(0)=${dy0})"`))].join(",");
 
+// With --plot-data: the CSVs saved, each with the runs it holds (N, y(0) and
+// y'(0) as typed, the printed series line) and the text under the plot, for
+// plot_check.py; each test that saves some adds them to runs.json.
+function keepPlotData(parts) {
+  if (plotData === null) return;
+  mkdirSync(plotData, { recursive: true });
+  const list = path.join(plotData, "runs.json");
+  let kept = [];
+  try { kept = JSON.parse(readFileSync(list, "utf8")); } catch { /* none yet: this is the first part */ }
+  for (const { csv, text } of parts) writeFileSync(path.join(plotData, csv), text);
+  kept.push(...parts.map(({ csv, runs, summary }) => ({ csv, runs, summary })));
+  writeFileSync(list, JSON.stringify(kept, null, 1) + "\n");
+}
+
+// The plot's maths, the page's own file run here as the page runs it: what the
+// page's numbers, text and axes must be.
+const PLOT_MATH = path.join(HERE, "..", "..", "web", "plot_math.js");
+const plotMath = vm.runInThisContext(readFileSync(PLOT_MATH, "utf8") + "\nplotMath", { filename: PLOT_MATH });
+
+// A run as the plot keeps it, from what was typed (read as the program reads it:
+// rounded to single precision) and the series line printed.
+function expectedRun(n, y0, dy0, line) {
+  const record = { termCount: Number(n), y0: Math.fround(Number(y0)), dy0: Math.fround(Number(dy0)) };
+  return { ...plotMath.entries(record), terms: plotMath.parseSeries(line) };
+}
+
+// What the page drew: the fields, the text, the labels of the value and error
+// axes (left of each panel), whether every text lies within the picture, and
+// how many points of each error curve lie inside its panel rather than on its
+// edges.
+const drawing = (page) => page.evaluate(() => {
+  const svg = document.querySelector("#plot-picture svg");
+  const box = svg.getBoundingClientRect();
+  const panel = svg.querySelector("#p2 rect");
+  const [top, height] = ["y", "height"].map((name) => Number(panel.getAttribute(name)));
+  return {
+    from: document.getElementById("plot-from").value,
+    to: document.getElementById("plot-to").value,
+    summary: document.getElementById("plot-summary").textContent,
+    axes: [...svg.querySelectorAll("text[text-anchor=end]")].map((t) => t.textContent),
+    outside: [...svg.querySelectorAll("text")].filter((t) => {
+      const r = t.getBoundingClientRect();
+      return r.left < box.left || r.right > box.right || r.top < box.top || r.bottom > box.bottom;
+    }).map((t) => t.textContent),
+    inside: [...svg.querySelectorAll("g[clip-path='url(#p2)'] polyline")].map((line) => line.getAttribute("points")
+      .split(" ").filter((point) => { const y = Number(point.split(",")[1]); return y > top + 0.5 && y < top + height - 0.5; }).length),
+  };
+});
+
+// Checks the page's plot of `runs` over [from, to] against the maths: the text,
+// the axes' labels, and every number of the CSV (saved, for plot_check.py, as
+// `name`); gives what was drawn.
+async function expectPlotOf(page, runs, [from, to], name, written) {
+  const drawn = await drawing(page);
+  const plotted = runs.map((run) => expectedRun(...run));
+  expectEqual(`${drawn.from} ${drawn.to}`, `${from} ${to}`, "the interval in the fields");
+  expectEqual(drawn.summary, plotMath.describe(plotted, from, to), "the text under the plot");
+  const data = plotMath.sample(plotted, from, to, 801);
+  const values = plotMath.valueRange(data.columns.flatMap((c) => c.ys));
+  const decades = plotMath.errorDecades(data.columns.flatMap((c) => c.rs));
+  const axes = [...plotMath.ticks(...values, 5), ...plotMath.decadeTicks(...decades)].map(([, text]) => text);
+  expectEqual(drawn.axes.join(" "), axes.join(" "), "the axes' labels");
+  expect(drawn.outside.length === 0, `labels outside the picture: ${drawn.outside.join(", ")}`);
+  expect(drawn.inside.every((count) => count > 100), `points of the error curves inside their panel: ${drawn.inside}`);
+  const text = (await download(page, "plot-csv")).toString("utf8");
+  const rows = text.trimEnd().split("\n").slice(1).map((row) => row.split(",").map(Number));
+  const want = data.xs.map((x, i) => [x, ...data.columns.flatMap((c) => [c.ys[i], c.ss[i], c.es[i]])]);
+  const differs = rows.findIndex((row, i) => row.length !== want[i].length || row.some((v, j) => v !== want[i][j]));
+  expect(rows.length === want.length && differs < 0, `the CSV's row ${differs + 1} is ${rows[differs]}, not ${want[differs]}`);
+  written.push({ csv: name, text, runs, summary: drawn.summary });
+  return drawn;
+}
+
 test(async function plot_against_exact() {
   // N = 10, 20 and 40 with y(0) = 1, y'(0) = 0, each by Run again, are kept in the
   // plot side by side; the CSV holds x and, for each run, the exact solution, the
@@ -814,7 +912,7 @@ test(async function plot_against_exact() {
     const rows = csv.trimEnd().split("\n").slice(1);
     expect(rows.length > 100 && rows.every((row) => row.split(",").length === 1 + 3 * plotted.length),
       `the CSV has ${rows.length} rows, not all of ${1 + 3 * plotted.length} numbers`);
-    written.push({ csv: `plot-${index + 1}.csv`, text: csv, runs: plotted });
+    written.push({ csv: `plot-${index + 1}.csv`, text: csv, runs: plotted, summary: state.summary });
     // Every control of the plot takes the keyboard's focus.
     const unreachable = await page.evaluate(() => ["plot-from", "plot-to", "plot-default", "plot-clear", "plot-csv",
       "plot-svg"].filter((id) => { const e = document.getElementById(id); e.focus(); return document.activeElement !== e; }));
@@ -823,17 +921,54 @@ test(async function plot_against_exact() {
     expect(!(await plotState(page)).shown, "the plot is still shown after Clear");
   }
   await closePage(session);
-  if (plotData !== null) {
-    mkdirSync(plotData, { recursive: true });
-    for (const { csv, text } of written) writeFileSync(path.join(plotData, csv), text);
-    writeFileSync(path.join(plotData, "runs.json"),
-      JSON.stringify(written.map(({ csv, runs }) => ({ csv, runs })), null, 1) + "\n");
+  keepPlotData(written);
+});
+
+test(async function plot_at_every_scale() {
+  // The equation is linear: N = 20 with y'(0) = 0 leaves the solution at one x
+  // whatever y(0) is, and the page says so, with the same default interval and
+  // an error curve and axes that fit for each. The text, the axes and the CSV
+  // are plot_math.js's for the entries as the program read them; so are they
+  // for an interval reaching x = -10, through values single precision does not
+  // hold exactly.
+  const session = await openPage({ width: 760, height: 1150 });
+  const { page } = session;
+  const written = [];
+  const seen = [];
+  for (const [i, y0] of ["0.0001", "1", "1234567", "1e20"].entries()) {
+    if (i > 0) {
+      await click(page, "plot-clear");
+      await click(page, "run-again");
+    }
+    const run = ["20", y0, "0", await runSeries(page, "20", y0, "0")];
+    const interval = plotMath.defaultInterval([expectedRun(...run)]);
+    const drawn = await expectPlotOf(page, [run], interval, `scale-${i + 1}.csv`, written);
+    const at = (/passes 1e-3 at (x ≈ [-\d.]+)\./.exec(drawn.summary) || [])[1];
+    expect(at !== undefined && at !== "x ≈ 0.00", `y(0) = ${y0}: ${drawn.summary}`);
+    seen.push(`${y0}: ${drawn.from} ≤ x ≤ ${drawn.to}, ${at}`);
   }
+  const same = seen.map((text) => text.replace(/^[^:]*: /, ""));
+  expect(same.every((text) => text === same[0]), `not the same interval and departure: ${seen.join("; ")}`);
+  console.log(`  ${seen.join("; ")}`);
+  await click(page, "plot-clear");
+  await click(page, "run-again");
+  const run = ["20", "0.1", "0.333333333", await runSeries(page, "20", "0.1", "0.333333333")];
+  await page.evaluate(() => {
+    for (const [id, value] of [["plot-from", "-10"], ["plot-to", "30"]]) {
+      const input = document.getElementById(id);
+      input.value = value;
+      input.dispatchEvent(new Event("change"));
+    }
+  });
+  await expectPlotOf(page, [run], [-10, 30], "wide.csv", written);
+  await closePage(session);
+  keepPlotData(written);
 });
 
 test(async function plot_on_a_phone() {
   // On a phone-sized screen the plot fits the width; the interval typed is the
-  // one drawn and saved; the SVG download is a picture of both panels.
+  // one drawn and saved; the SVG download is a picture of both panels; an
+  // interval that cannot be drawn is refused beside the fields.
   const session = await openPage({ width: 360, height: 640 });
   const { page } = session;
   await runSeries(page, "20", "1", "0");
@@ -857,6 +992,39 @@ test(async function plot_on_a_phone() {
   const svg = (await download(page, "plot-svg")).toString("utf8");
   expect(svg.startsWith("<svg xmlns=\"http://www.w3.org/2000/svg\"") && svg.endsWith("</svg>") &&
     (svg.match(/<polyline /g) || []).length === 3, "the SVG is not the picture of one run");
+  // An interval that cannot be drawn is said so beside the fields, politely,
+  // and the plot stays; one that can be clears the note.
+  const typeInterval = (from, to) => page.evaluate(([from, to]) => {
+    document.getElementById("plot-from").value = from;
+    document.getElementById("plot-to").value = to;
+    document.getElementById("plot-to").dispatchEvent(new Event("change"));
+    const note = document.getElementById("plot-interval-note");
+    return {note: note.textContent, live: note.getAttribute("aria-live"), summary: document.getElementById("plot-summary").textContent,
+      invalid: document.getElementById("plot-from").getAttribute("aria-invalid"),
+      described: document.getElementById("plot-to").getAttribute("aria-describedby")};
+  }, [from, to]);
+  for (const [from, to, problem] of [["2", "-1", "from x must be less than to x"], ["", "1", "from x is not a number"],
+    ["-3", "40", "the interval must lie within -30 ≤ x ≤ 30"]]) {
+    const got = await typeInterval(from, to);
+    expectEqual(got.note, `Not drawn: ${problem}. The plot still shows -3 ≤ x ≤ 2.`, `the note for ${from} .. ${to}`);
+    expect(got.live === "polite" && got.invalid === "true" && got.described === "plot-interval-note",
+      `the note for ${from} .. ${to} is not a polite live region the fields are described by: ${JSON.stringify(got)}`);
+    expectEqual(got.summary, state.summary, `the text under the plot after ${from} .. ${to}`);
+  }
+  await expectNoViolation(page, "with an interval that cannot be drawn");
+  // A new size (a phone's keyboard coming up for the fields) redraws the picture
+  // and leaves the fields and the note as they are.
+  await page.resize(360, 400);
+  await sleep(400);
+  const kept = await page.evaluate(() => ["plot-from", "plot-to", "plot-interval-note"].map((id) => {
+    const element = document.getElementById(id);
+    return element.value ?? element.textContent;
+  }).join(" | "));
+  expectEqual(kept, "-3 | 40 | Not drawn: the interval must lie within -30 ≤ x ≤ 30. The plot still shows -3 ≤ x ≤ 2.",
+    "the fields and the note after a new window size");
+  const drawn = await typeInterval("-1", "4");
+  expect(drawn.note === "" && drawn.invalid === null && drawn.summary.includes("for -1 ≤ x ≤ 4"),
+    `after an interval that can be drawn: ${JSON.stringify(drawn)}`);
   await closePage(session);
 });
 

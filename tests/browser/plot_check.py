@@ -2,32 +2,46 @@
 against sources of its own:
 
 - the exact solution against mpmath's Airy functions, c1*Ai(-x) + c2*Bi(-x)
-  through the typed y(0) and y'(0) rounded to single precision, to 1e-9 of its
-  size (its largest magnitude on the interval: near a zero any relative error
-  grows without bound);
+  through the typed y(0) and y'(0) rounded to single precision, to 1e-12 of its
+  size near each point (its largest magnitude within 1/2 of it: near a zero any
+  relative error grows without bound, and on an interval reaching x = -10 the
+  solution's largest value is far from its size at x > 0);
 - each series against the polynomial of the printed coefficients, read from the
   series line in the transcript as exact fractions, to 1e-12 of the sum of its
   terms' magnitudes (what rounding in double can move it by); its error column
   is series - exact;
+- the columns' labels: N, and numbers that read back to the floats typed;
+- where the text under the plot says each series' error passes 1e-3 of the
+  solution's size (its largest |y| from 0 to x): the first x = i/20 where it
+  does, by mpmath and the exact fractions;
 - where truncation overtakes the rounding of the printed coefficients for
   y(0) = 1, y'(0) = 0 and N = 10, 20, 40: about x = 0.94, 2.5 and 5.5.
 
     /usr/bin/python3 tests/browser/plot_check.py DIR
 
-Needs Debian's python3-mpmath. Exits with 77 (skipped) when DIR holds no data
-or mpmath is missing, unless SERIES_SOLVER_REQUIRE_BROWSER=1.
+The series line's reading and the Airy reference are tools/series_reference.py's,
+which the README figure's script shares. Needs Debian's python3-mpmath. Exits
+with 77 (skipped) when DIR holds no data or mpmath is missing, unless
+SERIES_SOLVER_REQUIRE_BROWSER=1.
 """
 import csv
 import json
 import os
 import re
-import struct
 import sys
 from fractions import Fraction
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
+from series_reference import Solution, printed_terms, single  # noqa: E402
+
 SKIP = 77
 CROSSOVERS = {"10": 0.94, "20": 2.5, "40": 5.5}  # for y(0) = 1, y'(0) = 0
+LOCAL = 1e-12  # of the solution's size near each point
+REACH = 0.5  # "near": within this distance
+PASSES = re.compile(r"N = (\d+), y\(0\) = (\S+), y'\(0\) = (\S+): the error (?:passes 1e-3 at "
+                    r"(x ≈ -?[\d.]+)(?: and (x ≈ -?[\d.]+))?|stays below 1e-3 here)\.")
+COLUMNS = re.compile(r"exact \(N=(\d+), y\(0\)=(\S+), y'\(0\)=(\S+)\)")
 
 
 def cannot_run(why):
@@ -44,32 +58,40 @@ except ImportError:
 mp.mp.dps = 30
 
 
-def single(text):
-    """The typed value as the program keeps it: a double rounded to single precision."""
-    return struct.unpack("<f", struct.pack("<f", float(text)))[0]
-
-
-def printed_terms(line):
-    """{power: coefficient} of a printed series line, each number as an exact fraction."""
-    number = r"-?\d+(?:\.\d+)?(?:e[+-]\d+)?"
-    if not re.fullmatch(rf"{number}x\^\d+(?:\+\({number}\)x\^\d+)*", line):
-        raise ValueError(f"not a finite series line: {line}")
-    return {int(power): Fraction(text) for text, power in re.findall(rf"\(?({number})\)?x\^(\d+)", line)}
-
-
-def exact_solution(a, b):
-    """c1*Ai(-x) + c2*Bi(-x) with y(0) = a, y'(0) = b (d/dx Ai(-x) = -Ai'(-x))."""
-    matrix = mp.matrix([[mp.airyai(0), mp.airybi(0)], [-mp.airyai(0, 1), -mp.airybi(0, 1)]])
-    c1, c2 = mp.lu_solve(matrix, mp.matrix([a, b]))
-    return lambda x: c1 * mp.airyai(-x) + c2 * mp.airybi(-x)
-
-
 def truncated(a, b, n):
     """The first n exact coefficients: (k-1)*k*a_k = -a_{k-3}, a_2 = 0."""
     coefficients = [Fraction(a), Fraction(b), Fraction(0)]
     for k in range(3, n):
         coefficients.append(-coefficients[k - 3] / ((k - 1) * k))
     return coefficients[:n]
+
+
+def near_sizes(xs, ys):
+    """The largest |y| among the points within REACH of each point."""
+    out, lo, hi = [], 0, 0
+    for x in xs:
+        while xs[lo] < x - REACH:
+            lo += 1
+        while hi < len(xs) and xs[hi] <= x + REACH:
+            hi += 1
+        out.append(max(abs(y) for y in ys[lo:hi]))
+    return out
+
+
+def real(fraction):
+    """An exact fraction as an mpmath number."""
+    return mp.mpf(fraction.numerator) / fraction.denominator
+
+
+def departure(solution, terms, sign, limit):
+    """The first x = sign * i/20 within limit where |series - exact| reaches 1e-3
+    of the solution's size, the largest |exact| from 0 to x; None if none does."""
+    grid = [Fraction(sign * i, 20) for i in range(int(limit * 20 + 1e-9) + 1)]
+    for x, size in zip(grid, solution.sizes(real(x) for x in grid)):
+        error = abs(real(sum(c * x**k for k, c in terms.items())) - solution(real(x)))
+        if error > 0 and error >= mp.mpf("1e-3") * size:
+            return float(x)
+    return None
 
 
 def crossover(xs, truncation, rounding):
@@ -95,34 +117,47 @@ def check(folder):
             rows = list(csv.reader(f))
         header, rows = rows[0], rows[1:]
         xs = [float(row[0]) for row in rows]
+        said = {match[:3]: match[3:] for match in PASSES.findall(part.get("summary", ""))}
         for i, (n, y0, dy0, line) in enumerate(part["runs"]):
             what = f"{part['csv']}, N = {n}, y(0) = {y0}, y'(0) = {dy0}"
-            tag = f" (N={n}, y(0)={y0}, y'(0)={dy0})"
-            if header[1 + 3 * i: 4 + 3 * i] != ["exact" + tag, "series" + tag, "error" + tag]:
-                problems.append(f"{what}: the columns are {header[1 + 3 * i: 4 + 3 * i]}")
-                continue
             a, b = single(y0), single(dy0)
+            columns = header[1 + 3 * i: 4 + 3 * i]
+            labels = COLUMNS.fullmatch(columns[0]) if columns else None
+            tag = columns[0][len("exact"):] if labels else None
+            if (labels is None or columns[1:] != ["series" + tag, "error" + tag] or labels[1] != n
+                    or (single(labels[2]), single(labels[3])) != (a, b)):
+                problems.append(f"{what}: the columns are {columns}")
+                continue
             seen.add((a == 0, b == 0))
-            exact = exact_solution(a, b)
+            exact = Solution(a, b)
             ys = [exact(mp.mpf(x)) for x in xs]
-            scale = max(abs(y) for y in ys)
+            sizes = near_sizes(xs, ys)
             terms = printed_terms(line)
             worst = [0, 0, 0]
-            for x, y, row in zip(xs, ys, rows):
+            for x, y, size, row in zip(xs, ys, sizes, rows):
                 page_exact, page_series, page_error = (float(v) for v in row[1 + 3 * i: 4 + 3 * i])
                 fx = Fraction(x)
                 polynomial = sum(c * fx**k for k, c in terms.items())
                 magnitude = sum(abs(c) * abs(fx)**k for k, c in terms.items())
-                worst[0] = max(worst[0], float(abs(page_exact - y) / scale))
+                worst[0] = max(worst[0], float(abs(page_exact - y) / size) if size > 0 else abs(page_exact))
                 worst[1] = max(worst[1], float(abs(Fraction(page_series) - polynomial) / max(magnitude, Fraction(1, 10**300))))
                 worst[2] = max(worst[2], abs(page_error - (page_series - page_exact)) / max(abs(page_error), 1e-300))
-            if worst[0] > 1e-9:
-                problems.append(f"{what}: the exact solution is off mpmath's by {worst[0]:.2e} of its size")
+            if worst[0] > LOCAL:
+                problems.append(f"{what}: the exact solution is off mpmath's by {worst[0]:.2e} of its size near there")
             if worst[1] > 1e-12:
                 problems.append(f"{what}: the series is off the printed polynomial by {worst[1]:.2e} of its terms")
             if worst[2] > 1e-15:
                 problems.append(f"{what}: the error column is not series - exact ({worst[2]:.2e})")
-            print(f"{what}: exact {worst[0]:.1e} of its size, series {worst[1]:.1e} of its terms")
+            print(f"{what}: exact {worst[0]:.1e} of its size near each point, series {worst[1]:.1e} of its terms")
+            if "summary" in part:
+                labelled = (n, labels[2], labels[3])
+                sides = ((1, xs[-1]), (-1, -xs[0]))
+                found = [departure(exact, terms, sign, limit) for sign, limit in sides if limit > 0]
+                want = [f"x ≈ {x:.2f}" for x in found if x is not None]
+                got = [x for x in said.get(labelled, ("none said",)) if x != ""]
+                print(f"{what}: the error passes 1e-3 at {want or 'no x'}, the page says {got}")
+                if got != want:
+                    problems.append(f"{what}: the error passes 1e-3 at {want}, the page says {got}")
             if (y0, dy0) == ("1", "0") and n in CROSSOVERS:
                 exact_terms = truncated(a, b, int(n))
                 truncation, rounding = [], []

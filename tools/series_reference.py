@@ -1,0 +1,72 @@
+"""The Python side's one reading of a printed series line and one exact solution
+of y'' = -x*y, shared by the README figure's script (doc/plot_series.py), the
+check of the page's plot data (tests/browser/plot_check.py) and the maker of the
+plot maths' table (tests/make_plot_math_table.py). Here, in tools/, because a
+figure's script and two tests use it, and none of them owns it.
+
+Needs mpmath (Debian's python3-mpmath, hence /usr/bin/python3) for the exact
+solution; the reading of a series line needs nothing but the standard library.
+"""
+import re
+import struct
+from fractions import Fraction
+
+NUMBER = r"-?\d+(?:\.\d+)?(?:e[+-]\d+)?"
+SERIES_LINE = re.compile(rf"{NUMBER}x\^\d+(?:\+\({NUMBER}\)x\^\d+)*")
+TERM = re.compile(rf"\(?({NUMBER})\)?x\^(\d+)")
+
+
+def single(value):
+    """A number as the program keeps it: rounded to single precision (to nearest,
+    ties to even), as a double."""
+    return struct.unpack("<f", struct.pack("<f", float(value)))[0]
+
+
+def printed_terms(line):
+    """{power: coefficient} of a printed series line with finite coefficients,
+    each coefficient as the exact fraction its decimal text stands for. Raises
+    ValueError for any other text (a line with Infinity in it included)."""
+    if not SERIES_LINE.fullmatch(line):
+        raise ValueError(f"not a finite series line: {line}")
+    return {int(power): Fraction(text) for text, power in TERM.findall(line)}
+
+
+class Solution:
+    """y(x) = c1*Ai(-x) + c2*Bi(-x) through y(0) = a and y'(0) = b (any numbers
+    mpmath takes, exactly), evaluated with mpmath at its working precision."""
+
+    def __init__(self, a, b):
+        import mpmath as mp
+
+        self.mp = mp
+        # y'(x) = -c1*Ai'(-x) - c2*Bi'(-x)
+        matrix = mp.matrix([[mp.airyai(0), mp.airybi(0)], [-mp.airyai(0, 1), -mp.airybi(0, 1)]])
+        self.c1, self.c2 = mp.lu_solve(matrix, mp.matrix([mp.mpf(a), mp.mpf(b)]))
+
+    def __call__(self, x):
+        mp = self.mp
+        return self.c1 * mp.airyai(-x) + self.c2 * mp.airybi(-x)
+
+    def slope(self, x):
+        mp = self.mp
+        return -self.c1 * mp.airyai(-x, 1) - self.c2 * mp.airybi(-x, 1)
+
+    def sizes(self, xs):
+        """Yields the largest |y| on the interval from 0 to each x of xs, which
+        run from 0 outwards in steps short enough that y' has at most one zero
+        between neighbours (less than 0.57 for |x| <= 30): the values at the
+        points and at each zero of y' between them, found by bisection to 100
+        bits."""
+        mp = self.mp
+        size, previous = abs(self(0)), mp.mpf(0)
+        for x in xs:
+            x = mp.mpf(x)
+            size = max(size, abs(self(x)))
+            if self.slope(previous) * self.slope(x) < 0:
+                lo, hi = previous, x
+                for _ in range(100):
+                    mid = (lo + hi) / 2
+                    lo, hi = (mid, hi) if self.slope(mid) * self.slope(lo) > 0 else (lo, mid)
+                size = max(size, abs(self((lo + hi) / 2)))
+            yield size
+            previous = x
