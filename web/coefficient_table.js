@@ -6,13 +6,11 @@
 //
 // Fed as the plot is (page.js): the start of each run, its standard output and
 // the program's record of what it read and computed. The floats are the record's,
-// bit for bit the program's; the printed text is the series line's, the line after
-// the first pause. onShown(summary), when the page sets it, is called each time a
+// bit for bit the program's; the printed text is the series line's, read as the
+// plot reads it (plot_math.js). onShown(summary), when the page sets it, is called each time a
 // table appears, with the summary's text.
 "use strict";
 const seriesTable = (() => {
-  const PAUSE = "Press enter to continue\n\n";
-  const TERM = /\(?(-?(?:Infinity|\d+(?:\.\d+)?(?:e[+-]\d+)?))\)?x\^(\d+)/g;
   const exact = exactCoefficients;
   const $ = (id) => document.getElementById(id);
   const panel = $("table");
@@ -26,12 +24,6 @@ const seriesTable = (() => {
   const floatText = (v) => (v === 0 ? zeroText(v) : v.toPrecision(9));
   const fractionText = (r, digits) => (r.n === 0n ? "0" : exact.decimal(r, digits));
   const short = (v) => String(Number(v.toPrecision(3)));
-  // y(0) and y'(0) in the fewest digits that give the float back.
-  function label(v) {
-    for (let p = 1; p < 9; p++) if (Math.fround(Number(v.toPrecision(p))) === v) return String(Number(v.toPrecision(p)));
-    return floatText(v);
-  }
-
   // The note for a row, in words: the first subnormal entry and the first zero of
   // an exact value that is not are said so.
   function note(row, facts, printed) {
@@ -66,11 +58,11 @@ const seriesTable = (() => {
   }
 
   function show() {
-    const printed = new Map(Array.from(line.matchAll(TERM), (m) => [Number(m[2]), m[1]]));
+    const printed = new Map(plotMath.termTexts(line) ?? []);
     const values = record.coefficients;
     const rows = exact.rows(values, record.y0, record.dy0);
     const facts = exact.analyse(rows);
-    const run = `N = ${record.termCount}, y(0) = ${label(record.y0)}, y'(0) = ${label(record.dy0)}`;
+    const run = `N = ${record.termCount}, y(0) = ${plotMath.floatText(record.y0)}, y'(0) = ${plotMath.floatText(record.dy0)}`;
     const html = [];
     const lines = ["k,float (9 significant digits),float bits (hex),printed,exact (fraction),exact (17 significant digits)," +
       "error in epsilons (17 significant digits),note"];
@@ -99,11 +91,9 @@ const seriesTable = (() => {
     if (line !== null && record !== null && record.coefficients.every(isFinite)) show();
   }
   function seriesLine() {
-    const start = output.indexOf(PAUSE);
-    const end = start < 0 ? -1 : output.indexOf("\n", start + PAUSE.length);
-    if (end < 0) return;
+    line = plotMath.seriesLineIn(output);
+    if (line === null) return;
     done = true;
-    line = output.slice(start + PAUSE.length, end);
     showWhenReady();
   }
 

@@ -10,7 +10,6 @@
 // saved as CSV.
 "use strict";
 const seriesPlot = (() => {
-  const PAUSE = "Press enter to continue\n\n";
   const POINTS = 801;
   const COLORS = ["#ff6b6b", "#ffb347", "#5aa9ff", "#7bd88f", "#d58cff", "#4dd0e1"];
   const {label} = plotMath;
@@ -172,11 +171,10 @@ const seriesPlot = (() => {
   // cut (`text` undefined: part of a long line left out) or grows long before it
   // has no finite series to draw.
   function seriesLine() {
-    const start = output.indexOf(PAUSE);
-    const end = start < 0 ? -1 : output.indexOf("\n", start + PAUSE.length);
-    if (end < 0) return;
+    const line = plotMath.seriesLineIn(output);
+    if (line === null) return;
     done = true;
-    const terms = plotMath.parseSeries(output.slice(start + PAUSE.length, end));
+    const terms = plotMath.parseSeries(line);
     if (terms === null || entries === null) return;
     if (!terms.every(([, v]) => isFinite(v))) {
       note.textContent = `N = ${entries.n}: the series has an infinite coefficient, so there is nothing to draw.`;

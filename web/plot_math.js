@@ -13,11 +13,28 @@ const plotMath = (() => {
   const LINE = new RegExp(`^${NUMBER}x\\^\\d+(?:\\+\\(${NUMBER}\\)x\\^\\d+)*$`);
   const TERM = new RegExp(`\\(?(${NUMBER})\\)?x\\^(\\d+)`, "g");
 
+  const PAUSE = "Press enter to continue\n\n";
+
+  // The series line in a run's standard output: the line after the first pause
+  // and the blank line after it; null until that line is complete.
+  function seriesLineIn(output) {
+    const start = output.indexOf(PAUSE);
+    const end = start < 0 ? -1 : output.indexOf("\n", start + PAUSE.length);
+    return end < 0 ? null : output.slice(start + PAUSE.length, end);
+  }
+
+  // The terms of a printed series line as [power, coefficient's text] pairs, or
+  // null when the text is not one.
+  function termTexts(line) {
+    if (!LINE.test(line)) return null;
+    return Array.from(line.matchAll(TERM), (m) => [Number(m[2]), m[1]]);
+  }
+
   // The terms of a printed series line as [power, coefficient] pairs, or null
   // when the text is not one.
   function parseSeries(line) {
-    if (!LINE.test(line)) return null;
-    return Array.from(line.matchAll(TERM), (m) => [Number(m[2]), Number(m[1])]);
+    const terms = termTexts(line);
+    return terms && terms.map(([k, text]) => [k, Number(text)]);
   }
 
   // The printed polynomial at x (Horner's rule, every power up to the highest).
@@ -255,6 +272,6 @@ const plotMath = (() => {
       "solution's size (|series − exact| over the largest |exact| from 0 to x). " + where.join(" ");
   }
 
-  return {LIMIT, parseSeries, seriesAt, numberText, floatText, entries, solve, relativeError, departure,
+  return {LIMIT, seriesLineIn, termTexts, parseSeries, seriesAt, numberText, floatText, entries, solve, relativeError, departure,
     defaultInterval, readInterval, sample, ticks, valueRange, errorDecades, decadeTicks, label, describe};
 })();
