@@ -328,8 +328,9 @@ TEST(Dialogue, ObserverIsToldTheEntriesAndCoefficientsOnceBeforeTheFirstPause) {
   EXPECT_EQ(testing::bitsOf(r.record.y0), testing::bitsOf(0.1f));
   EXPECT_EQ(testing::bitsOf(r.record.dy0), testing::bitsOf(-2.5f));
   // a_3 = -a_0 / 6, a_4 = -a_1 / 12, a_5 = -a_2 / 20, a_6 = -a_3 / 30, each rounded to float.
-  const std::vector<float> expected{0.1f, -2.5f, 0.0f, static_cast<float>(-double{0.1f} / 6), 2.5f / 12, -0.0f,
-                                    static_cast<float>(double{static_cast<float>(-double{0.1f} / 6)} / -30)};
+  const float a3 = static_cast<float>(-static_cast<double>(0.1f) / 6);
+  const float a6 = static_cast<float>(-static_cast<double>(a3) / 30);
+  const std::vector<float> expected{0.1f, -2.5f, 0.0f, a3, 2.5f / 12, -0.0f, a6};
   ASSERT_EQ(r.computed.size(), expected.size());
   for (std::size_t k = 0; k < expected.size(); ++k) {
     EXPECT_EQ(testing::bitsOf(r.computed[k]), testing::bitsOf(expected[k])) << "a_" << k;
