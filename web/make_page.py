@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Makes series-solver.html: page.html with its style, its scripts (the plot's and
-the console's), the worker's script and the module (base64) written into it, so
+the console's and its spoken forms'), the worker's script and the module (base64) written into it, so
 that the page is one file that loads nothing.
 
 Usage: make_page.py --module series-solver.wasm --output series-solver.html
-(run from the folder that holds page.html, page.css, plot.js, page.js and worker.js)
+(run from the folder that holds page.html, page.css, plot.js, spoken.js, page.js and
+worker.js)
 """
 import argparse
 import base64
@@ -27,6 +28,7 @@ def main():
         "@STYLE@": read("page.css"),
         "@WORKER@": read("worker.js"),
         "@PLOT@": read("plot.js"),
+        "@SPOKEN@": read("spoken.js"),
         "@SCRIPT@": read("page.js"),
         "@MODULE@": module,
     }

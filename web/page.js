@@ -8,15 +8,25 @@
 // can be downloaded as they were written. The plot (plot.js) is told of each
 // start, the standard output and the input sent, and nothing else.
 //
-// For assistive technology the transcript is a log (role=log, a polite live
-// region): what the program writes is announced once as it arrives; what is typed
-// is hidden from it (aria-hidden), as the input field already speaks it; the note
-// of a long line's left-out bytes changes at most once a second and at the line's
-// end. The end of a run ("exit status N", "stopped") is announced by a live region
-// of its own (#announce, polite and read whole, as a status), not by #status,
-// which counts bytes as they come. Not role=status: with it, Firefox's parent
-// process was seen to spin for minutes at the page's load (Firefox ESR driven
-// over WebDriver BiDi, one load in about ten).
+// Screen readers get the transcript's twin, #spoken (role=log, a polite live
+// region, not shown), and not #transcript itself (aria-hidden): what the program
+// writes goes there in its spoken form (spoken.js: "minus" for "-", "x to the
+// power 3" for "x^3", ...), as screen readers speak a live region with its
+// punctuation left out. Each piece is an element of its own, so that a screen
+// reader is told of the new piece alone (Chromium reported a growing text as the
+// whole text removed and inserted again, and Orca read it all again): whole lines
+// as they come, one element a line, and the line under way (a prompt) when the
+// program waits or ends.
+// What is typed is not in it, as the input field speaks it already; the note of a
+// long line's left-out bytes changes at most once a second and at the line's end.
+// The twin has no label of its own, which a screen reader would say before each
+// piece. The end of a run ("exit status N", "stopped") is a piece of it too (class
+// "ended"), not told by #status, which counts bytes as they come. Then come the
+// texts given to announceOnce(text) (on window, for the page's other parts) during
+// the run, each said once after its end, so as not to come between a prompt and
+// its answer; one live region keeps them in order (with the end in a region of its
+// own, Orca said it after them). The plot's summary (#plot-summary) is said so
+// whenever the plot shows a new one.
 //
 // The module is compiled once per page load; each run's worker gets the compiled
 // module.
@@ -46,7 +56,7 @@
     return bytes;
   }
 
-  const announce = $("announce");
+  const spoken = $("spoken");
   const compiled = WebAssembly.compile(decodeBase64($("module").textContent));
   const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent], {type: "text/javascript"}));
 
@@ -54,7 +64,9 @@
   let running = false;
   let capture = [];  // the first CAP bytes of standard output
   let written = 0;  // bytes of standard output in all
-  let notes = {};  // fd: {span, count, shown, shownAt} of a line being left out, while it grows
+  let notes = {};  // fd: {span, twin, count, shown, shownAt} of a line being left out, while it grows
+  let unsaid = "";  // output not yet in #spoken
+  let announcements = [];  // texts for announceOnce to say at the run's end
   const NOTE_INTERVAL_MS = 1000;  // the note changes at most this often, and at the line's end
 
   function setStatus(text, ended) {
@@ -79,13 +91,50 @@
     }
     const span = document.createElement("span");
     span.className = kind;
-    if (kind === "typed") span.setAttribute("aria-hidden", "true");
     span.textContent = text;
     transcript.insertBefore(span, line);
   }
 
+  // #spoken gets one paragraph for all that is to be said at once, as Orca says
+  // only the last of several objects added close together: the spoken form of
+  // each line of `texts` that is not blank, one a line, then the element `more`.
+  function say(texts, more = null) {
+    const lines = texts.flatMap((text) => text.split("\n")).filter((line) => line.trim() !== "");
+    if (lines.length === 0 && more === null) return;
+    const piece = document.createElement("p");
+    piece.textContent = lines.map(spokenForm.speak).join("\n");
+    if (more !== null) piece.append(lines.length > 0 ? "\n" : "", more);
+    spoken.append(piece);
+  }
+
+  // Output is said when the program waits or ends or a line's middle is left out
+  // (the program's every line is followed by one of these soon), and, while it
+  // writes on, its whole lines once they are more than HEAD bytes. Not sooner:
+  // Orca skips a piece when the next one comes before it has got to it, which a
+  // busy machine makes seconds.
+  function sayLater(text) {
+    unsaid += text;
+    if (unsaid.length <= HEAD) return;
+    const end = unsaid.lastIndexOf("\n") + 1;
+    say([unsaid.slice(0, end)]);
+    unsaid = unsaid.slice(end);
+  }
+  function sayUnsaid(texts = [], more = null) {
+    say([unsaid, ...texts], more);
+    unsaid = "";
+  }
+
+  function announceOnce(text) {
+    if (running) {
+      announcements.push(text);
+    } else {
+      say([text]);
+    }
+  }
+  window.announceOnce = announceOnce;
+
   function writeNote(note) {
-    note.span.textContent = `… ${formatCount(note.count)} bytes of this line left out here …`;
+    note.span.textContent = note.twin.textContent = `… ${formatCount(note.count)} bytes of this line left out here …`;
     note.shown = note.count;
     note.shownAt = performance.now();
   }
@@ -96,8 +145,10 @@
       const span = document.createElement("span");
       span.className = "omitted";
       transcript.insertBefore(span, line);
-      note = notes[fd] = {span, count, shown: 0, shownAt: 0};
+      const twin = document.createElement("span");
+      note = notes[fd] = {span, twin, count, shown: 0, shownAt: 0};
       writeNote(note);
+      sayUnsaid([], twin);
     }
     note.count = count;
     if (performance.now() - note.shownAt >= NOTE_INTERVAL_MS) writeNote(note);
@@ -145,7 +196,8 @@
     running = false;
     finishNote(1);
     finishNote(2);
-    announce.textContent = text;
+    sayUnsaid([text, ...announcements]);
+    announcements = [];
     body.classList.remove("live");
     // What was typed and not sent stays on the screen, as at a terminal.
     append(line.textContent, "typed");
@@ -166,6 +218,7 @@
         if (item.text !== undefined) {
           finishNote(item.fd);
           append(item.text, item.fd === 2 ? "err" : "out");
+          sayLater(item.text);
         } else {
           showOmitted(item.fd, item.omitted);
         }
@@ -176,6 +229,7 @@
       updateDownload();
       afterChange();
     } else if (message.type === "waiting") {
+      sayUnsaid();
       setStatus("waiting for input", false);
     } else if (message.type === "exit") {
       ended(`exit status ${message.status}`);
@@ -189,6 +243,10 @@
     for (const node of Array.from(transcript.childNodes)) {
       if (node !== line && node !== cursor) node.remove();
     }
+    unsaid = "";
+    spoken.textContent = "";
+    say(announcements);  // what a run ended by this one had still to say
+    announcements = [];
     line.textContent = "";
     keys.value = "";
     capture = [];
@@ -197,7 +255,6 @@
     following = true;
     running = true;
     body.classList.add("live");
-    announce.textContent = "";
     setStatus("running", false);
     updateDownload();
     seriesPlot.begin();
@@ -328,6 +385,15 @@
       if (document.activeElement === keys) requestAnimationFrame(() => cursor.scrollIntoView({block: "nearest"}));
     });
   }
+
+  // The plot's summary, said once for each new one while the plot is shown.
+  const plotSummary = $("plot-summary");
+  let summarySaid = "";
+  new MutationObserver(() => {
+    const text = $("plot").hidden ? "" : plotSummary.textContent;
+    if (text !== "" && text !== summarySaid) announceOnce(text);
+    summarySaid = text;
+  }).observe(plotSummary, {childList: true, characterData: true, subtree: true});
 
   try {
     start();
