@@ -268,8 +268,8 @@ class Speech:
         self.thread.join(5)
 
 
-def start_browser(desktop, browser, page):
-    url = page.as_uri()
+def start_browser(desktop, browser):
+    url = "about:blank"
     if browser == "firefox":
         profile = desktop.scratch / "firefox"
         profile.mkdir()
@@ -300,6 +300,19 @@ def start_browser(desktop, browser, page):
     desktop.start("browser", command)
 
 
+def open_page(desktop, speech, page):
+    """Opens the page as a student does, in the browser that is there: its address
+    typed into the address bar. (A page that the browser opens as it starts can
+    be there before the browser's accessibility is, with no event for what it
+    says first.)"""
+    speech.wait_for(r"frame", 0, "the browser's window")
+    heard(desktop)
+    press(desktop, "ctrl+l")
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "type", "--delay", "20", page.as_uri()], env=desktop.env, check=True, timeout=30)
+    press(desktop, "Return")
+
+
 def press(desktop, *keys):
     subprocess.run(["xdotool", "key", "--delay", "80", *keys], env=desktop.env, check=True, timeout=10)
 
@@ -321,7 +334,8 @@ def run(browser, page, scratch):
         desktop.start("orca", ["/usr/bin/python3", "-c", ORCA, str(debug_file), str(scratch / "orca")])
         speech = Speech(debug_file)
         speech.wait_for(r"Screen reader on", 0, "that it started")
-        start_browser(desktop, browser, page)
+        start_browser(desktop, browser)
+        open_page(desktop, speech, page)
         return drive(desktop, speech)
     finally:
         if speech is not None:
@@ -394,7 +408,14 @@ def drive(desktop, speech):
     end = speech.wait_for(r"(^|\s)exit status 0(\s|$)", after, "exit status 0")
     speech.wait_for(re.escape(SUMMARY), end, "the plot's summary")
     time.sleep(QUIET)
-    return speech.said()[banner:]
+    said = speech.said()[banner:]
+    # One Tab stop a control: Shift+Tab from the field typed into reaches the last
+    # button, not the console's scrolling area first.
+    heard(desktop)
+    press(desktop, "shift+Tab")
+    speech.wait_for(r"Download", banner + len(said), "the Download button after Shift+Tab")
+    time.sleep(0.5)
+    return said, speech.said()[banner + len(said):]
 
 
 def check(said):
@@ -433,10 +454,17 @@ def main():
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="series-solver-orca-"))
     started = time.monotonic()
     try:
-        said = run(args.browser, args.page.resolve(), scratch)
+        said, tabbed = run(args.browser, args.page.resolve(), scratch)
         print(f"Orca in {args.browser} said, from the banner on:")
         print("\n".join(f"  {text}" for text in said))
         problems = check(said)
+        print("and after Shift+Tab:")
+        print("\n".join(f"  {text}" for text in tabbed))
+        # Orca says the key, the landmark entered ("navigation") and the button.
+        button = next(i for i, text in enumerate(tabbed) if "Download" in text)
+        if not tabbed[button].startswith("Download push button") or \
+                any(re.search(r"clickable|^main content", text) for text in tabbed[:button]):
+            problems.append(f"Shift+Tab from the field does not reach the Download button first: {tabbed}")
         if problems:
             raise Failure("; ".join(problems))
         print(f"ok: {args.browser}")
