@@ -40,6 +40,8 @@ endif()
 add_test(NAME program COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/program_test.py
                               $<TARGET_FILE:series-solver>)
 set_tests_properties(program PROPERTIES TIMEOUT 300 ENVIRONMENT NODE=${NODE_PROGRAM})
+# The spoken forms that screen readers are given of the output (web/spoken.js).
+add_test(NAME spoken_form COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/web/spoken_test.mjs)
 # The page's test in each engine: Debian's chromium and firefox-esr, and WebKitGTK
 # (tests/browser: npm install --no-package-lock there first); skipped when an
 # engine cannot start, unless SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a
@@ -59,4 +61,15 @@ foreach(engine_and_limit chromium:120 firefox:150 webkit:120)
   add_test(NAME plot_data_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/browser/plot_check.py ${plot_data})
   set_tests_properties(plot_data_${engine} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77
                                                       FIXTURES_REQUIRED plot_data_${engine})
+endforeach()
+# What the screen reader Orca says of the worked example in Firefox ESR and in
+# Chromium (tests/screen_reader/orca_test.py; Debian: orca at-spi2-core dbus-x11
+# speech-dispatcher speech-dispatcher-espeak-ng espeak-ng xvfb xdotool openbox
+# python3-pyatspi); skipped where those are missing, unless
+# SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a time, and one Orca on the
+# machine (Orca refuses to start beside another of the same user's).
+foreach(engine firefox chromium)
+  add_test(NAME screen_reader_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/screen_reader/orca_test.py
+                                                --browser ${engine} ${page})
+  set_tests_properties(screen_reader_${engine} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77 RESOURCE_LOCK browser)
 endforeach()

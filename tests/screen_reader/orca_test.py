@@ -42,6 +42,9 @@ START_LIMIT = 40
 STEP_LIMIT = 20
 # After the last expected utterance, how long to listen for anything said again.
 QUIET = 3
+# The whole run's limit, within CTest's (150 s): a run takes 30 to 60 s here.
+RUN_LIMIT = 130
+deadline = time.monotonic() + RUN_LIMIT
 
 PROGRAMS = {
     "Xvfb": "xvfb", "openbox": "openbox", "dbus-daemon": "dbus", "xdotool": "xdotool",
@@ -126,10 +129,11 @@ class Desktop:
 
 
 def wait_until(condition, seconds, what):
-    until = time.monotonic() + seconds
+    until = min(time.monotonic() + seconds, deadline)
     while not condition():
         if time.monotonic() > until:
-            raise Failure(f"{what}: not within {seconds} s")
+            raise Failure(f"{what}: not within {seconds} s" if until < deadline else
+                          f"{what}: not within the run's {RUN_LIMIT} s")
         time.sleep(0.05)
 
 
@@ -333,7 +337,11 @@ def run(browser, page, scratch):
         (scratch / "orca").mkdir()
         desktop.start("orca", ["/usr/bin/python3", "-c", ORCA, str(debug_file), str(scratch / "orca")])
         speech = Speech(debug_file)
-        speech.wait_for(r"Screen reader on", 0, "that it started")
+        try:
+            speech.wait_for(r"Screen reader on", 0, "that it started")
+        except Failure as failure:
+            # Orca will not start beside another Orca of the same user, for one.
+            raise Failure(f"{failure}: {(scratch / 'orca.log').read_text(errors='replace')[-500:]}") from None
         start_browser(desktop, browser)
         open_page(desktop, speech, page)
         return drive(desktop, speech)
@@ -442,7 +450,13 @@ def check(said):
     return problems
 
 
+def stopped(signal_number, frame):
+    raise Failure(f"stopped by signal {signal_number}")
+
+
 def main():
+    # A run stopped from outside (CTest's time limit) still ends what it started.
+    signal.signal(signal.SIGTERM, stopped)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--browser", choices=sorted(BROWSERS), required=True)
     parser.add_argument("--log", type=pathlib.Path)
