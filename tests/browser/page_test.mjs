@@ -325,7 +325,7 @@ async function expectSpoken(page, want) {
       structure: [transcript.getAttribute("aria-hidden"), transcript.getAttribute("role"),
         spoken.getAttribute("role"), spoken.hasAttribute("aria-label") || spoken.hasAttribute("aria-labelledby"),
         spoken.closest("[aria-hidden=true]") !== null, transcript.contains(spoken),
-        getComputedStyle(spoken).userSelect].join(),
+        getComputedStyle(spoken).userSelect || getComputedStyle(spoken).webkitUserSelect].join(),
       pieces: [...spoken.children].map((piece) => piece.textContent),
     };
   });
