@@ -9,24 +9,22 @@
 // start, the standard output and the input sent, and nothing else.
 //
 // Screen readers get the transcript's twin, #spoken (role=log, a polite live
-// region, not shown), and not #transcript itself (aria-hidden): what the program
-// writes goes there in its spoken form (spoken.js: "minus" for "-", "x to the
-// power 3" for "x^3", ...), as screen readers speak a live region with its
-// punctuation left out. Each piece is an element of its own, so that a screen
-// reader is told of the new piece alone (Chromium reported a growing text as the
-// whole text removed and inserted again, and Orca read it all again): whole lines
-// as they come, one element a line, and the line under way (a prompt) when the
-// program waits or ends.
-// What is typed is not in it, as the input field speaks it already; the note of a
-// long line's left-out bytes changes at most once a second and at the line's end.
-// The twin has no label of its own, which a screen reader would say before each
-// piece. The end of a run ("exit status N", "stopped") is a piece of it too (class
-// "ended"), not told by #status, which counts bytes as they come. Then come the
-// texts given to announceOnce(text) (on window, for the page's other parts) during
-// the run, each said once after its end, so as not to come between a prompt and
-// its answer; one live region keeps them in order (with the end in a region of its
-// own, Orca said it after them). The plot's summary (#plot-summary) is said so
-// whenever the plot shows a new one.
+// region, not shown, not in a selection to copy), and not #transcript itself
+// (aria-hidden): what the program writes goes there in its spoken form
+// (spoken.js: "minus" for "-", "x to the power 3" for "x^3", ...), as screen
+// readers speak a live region with its punctuation left out. All that is said at
+// once is one paragraph of it, added when the program waits for input or ends
+// or a line's middle is left out: Orca says only the last of several objects
+// added close together, and Chromium, given a growing text, reported it all as
+// removed and inserted again, and Orca read it all again. What is typed is not in
+// it, as the screen reader's key echo speaks it; the note of a long line's
+// left-out bytes changes at most once a second and at the line's end. It has no
+// label, which a screen reader would say before each paragraph. The end of a run
+// ("exit status N", "stopped") is said in it, not by #status, which counts bytes
+// as they come; after it, in the same paragraph, the texts given during the run
+// to announceOnce(text) (on window, for the page's other parts), so that none
+// comes between a prompt and its answer. The plot's summary (#plot-summary) is
+// given to it whenever the plot shows a new one.
 //
 // The module is compiled once per page load; each run's worker gets the compiled
 // module.
@@ -243,9 +241,10 @@
     for (const node of Array.from(transcript.childNodes)) {
       if (node !== line && node !== cursor) node.remove();
     }
-    unsaid = "";
     spoken.textContent = "";
-    say(announcements);  // what a run ended by this one had still to say
+    // What a run ended by this one had still to say comes first in the next
+    // paragraph, not in one of its own that the next could cut short.
+    unsaid = announcements.map((text) => text + "\n").join("");
     announcements = [];
     line.textContent = "";
     keys.value = "";
