@@ -34,7 +34,6 @@ import threading
 import time
 
 SKIP = 77
-HERE = pathlib.Path(__file__).resolve().parent
 
 # Each wait's limit, in seconds: far above what it takes here (Orca speaks a prompt
 # within about a second of the output), so that only a fault reaches it.
@@ -96,11 +95,11 @@ class Desktop:
             "HOME": str(home), "XDG_RUNTIME_DIR": str(runtime), "XDG_CONFIG_HOME": str(scratch / "config"),
             "XDG_CACHE_HOME": str(scratch / "cache"), "XDG_DATA_HOME": str(scratch / "data"),
             # Settings in memory: nothing is read from or written to the machine's.
-            "GSETTINGS_BACKEND": "memory", "NO_AT_BRIDGE": "0", "GTK_MODULES": "gail:atk-bridge",
-            "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+            "GSETTINGS_BACKEND": "memory", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
         })
+        # Nothing of the machine's own session, and accessibility not turned off.
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
-                     "SPEECHD_ADDRESS", "SESSION_MANAGER"):
+                     "SPEECHD_ADDRESS", "SESSION_MANAGER", "NO_AT_BRIDGE"):
             self.env.pop(name, None)
 
     def start(self, name, command, **options):
