@@ -271,8 +271,12 @@ class Speech:
         self.thread.join(5)
 
 
-def start_browser(desktop, browser):
-    url = "about:blank"
+def start_browser(desktop, browser, page):
+    url = desktop.scratch / "start.html"
+    url.write_text('<!DOCTYPE html><html lang="en"><title>start</title>'
+                   f'<button autofocus onclick="location.href = this.value" value="{page.as_uri()}">'
+                   'Open series-solver</button>')
+    url = url.as_uri()
     if browser == "firefox":
         profile = desktop.scratch / "firefox"
         profile.mkdir()
@@ -304,15 +308,14 @@ def start_browser(desktop, browser):
 
 
 def open_page(desktop, speech, page):
-    """Opens the page as a student does, in the browser that is there: its address
-    typed into the address bar. (A page that the browser opens as it starts can
-    be there before the browser's accessibility is, with no event for what it
-    says first.)"""
-    speech.wait_for(r"frame", 0, "the browser's window")
+    """Opens the page as from a course's page: the browser starts on a page whose
+    button, which has the focus, opens it, pressed with Enter once Orca has said
+    that the start page is there. (A
+    page that the browser opens as it starts can be there before the browser's
+    accessibility is, with no event for what it says first; the address bar, typed
+    into as the browser starts, was now and then emptied again by Firefox.)"""
+    speech.wait_for(r"Finished loading start", 0, "the start page")
     heard(desktop)
-    press(desktop, "ctrl+l")
-    time.sleep(0.5)
-    subprocess.run(["xdotool", "type", "--delay", "20", page.as_uri()], env=desktop.env, check=True, timeout=30)
     press(desktop, "Return")
 
 
@@ -341,9 +344,14 @@ def run(browser, page, scratch):
         except Failure as failure:
             # Orca will not start beside another Orca of the same user, for one.
             raise Failure(f"{failure}: {(scratch / 'orca.log').read_text(errors='replace')[-500:]}") from None
-        start_browser(desktop, browser)
+        start_browser(desktop, browser, page)
         open_page(desktop, speech, page)
-        return drive(desktop, speech)
+        said = drive(desktop, speech)
+        # Speech was made, not only sent: the waits for it to end meant something.
+        sound = scratch / "speech.raw"
+        if not sound.exists() or sound.stat().st_size == 0:
+            raise Failure("no sound was made: speech-dispatcher or espeak-ng did not speak")
+        return said
     finally:
         if speech is not None:
             speech.stop()
