@@ -273,9 +273,11 @@ class Speech:
 
 def start_browser(desktop, browser, page):
     url = desktop.scratch / "start.html"
-    url.write_text('<!DOCTYPE html><html lang="en"><title>start</title>'
-                   f'<button autofocus onclick="location.href = this.value" value="{page.as_uri()}">'
-                   'Open series-solver</button>')
+    # Nothing on it to read: Orca reads a page through as it loads, and a reading
+    # still under way when the next page comes keeps that one out of focus mode.
+    url.write_text('<!DOCTYPE html><html lang="en"><title>start</title><script>'
+                   f'addEventListener("keydown", (event) => {{ if (event.key === "Enter") location.href = "{page.as_uri()}"; }});'
+                   '</script>')
     url = url.as_uri()
     if browser == "firefox":
         profile = desktop.scratch / "firefox"
@@ -308,9 +310,8 @@ def start_browser(desktop, browser, page):
 
 
 def open_page(desktop, speech, page):
-    """Opens the page as from a course's page: the browser starts on a page whose
-    button, which has the focus, opens it, pressed with Enter once Orca has said
-    that the start page is there. (A
+    """Opens the page as from a link: the browser starts on an empty page where
+    Enter opens it, pressed once Orca has said that the start page is there. (A
     page that the browser opens as it starts can be there before the browser's
     accessibility is, with no event for what it says first; the address bar, typed
     into as the browser starts, was now and then emptied again by Firefox.)"""
