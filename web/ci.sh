@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The WebAssembly build's part of continuous integration: builds the page with the
 # command the README gives, checks its size, and runs the build tree's tests: every
-# program test on the module under Node's WASI, and the page's test in chromium,
-# firefox-esr and WebKitGTK (each of which must run here, not be skipped). Installs
-# Node.js when it is missing, and stops where it is too old; installs the test's
-# npm packages from their lockfile; the compilers, binaryen and the browsers come
-# from .ci/run's package list. Run from anywhere, with no standard input.
+# program test on the module under Node's WASI, the Node tests of the page's pure
+# modules, the page's test in chromium, firefox-esr and WebKitGTK, and what the
+# screen reader Orca says of the page in firefox-esr and chromium (each of which
+# must run here, not be skipped). Installs Node.js when it is missing, and stops
+# where it is too old; installs the test's npm packages from their lockfile; the
+# compilers, binaryen, the browsers and Orca with its speech come from .ci/run's
+# package list. Run from anywhere, with no standard input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)

@@ -7,8 +7,8 @@
 // Fed as the plot is (page.js): the start of each run, its standard output and
 // the program's record of what it read and computed. The floats are the record's,
 // bit for bit the program's; the printed text is the series line's, read as the
-// plot reads it (plot_math.js). onShown(summary), when the page sets it, is called each time a
-// table appears, with the summary's text.
+// plot reads it (plot_math.js). The page has screen readers told the summary
+// whenever a new one shows.
 "use strict";
 const seriesTable = (() => {
   const exact = exactCoefficients;
@@ -79,10 +79,8 @@ const seriesTable = (() => {
     csv = lines.join("\n") + "\n";
     $("table-caption").textContent = `The coefficients for ${run}`;
     $("table-rows").innerHTML = html.join("");
-    const summary = describe(rows, facts, run);
-    $("table-summary").textContent = summary;
+    $("table-summary").textContent = describe(rows, facts, run);
     panel.hidden = false;
-    if (typeof view.onShown === "function") view.onShown(summary);
   }
 
   // A table once both the series line and the record are there; none for a cut
@@ -106,7 +104,6 @@ const seriesTable = (() => {
   });
 
   const view = {
-    onShown: null,
     begin() {
       output = "";
       record = null;

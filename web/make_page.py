@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Makes series-solver.html: page.html with its style, its scripts (the plot's
-maths and drawing, the table of coefficients' maths and view, and the
-console's), the worker's script and the module (gzip, then base64) written into
-it, so that the page is one file that loads nothing.
+maths and drawing, the table of coefficients' maths and view, the spoken forms
+and the console's), the worker's script and the module (gzip, then base64)
+written into it, so that the page is one file that loads nothing.
 
 Usage: make_page.py --module series-solver.wasm --output series-solver.html
 (run from the folder that holds page.html, page.css, plot_math.js, plot.js,
-exact_coefficients.js, coefficient_table.js, page.js and worker.js)
+exact_coefficients.js, coefficient_table.js, spoken.js, page.js and worker.js)
 """
 import argparse
 import base64
@@ -36,6 +36,7 @@ def main():
         "@PLOT@": read("plot.js"),
         "@EXACT@": read("exact_coefficients.js"),
         "@TABLE@": read("coefficient_table.js"),
+        "@SPOKEN@": read("spoken.js"),
         "@SCRIPT@": read("page.js"),
         "@MODULE@": module,
     }

@@ -10,15 +10,22 @@
 // output, and what the program read and computed (the worker's record), and
 // nothing else.
 //
-// For assistive technology the transcript is a log (role=log, a polite live
-// region): what the program writes is announced once as it arrives; what is typed
-// is hidden from it (aria-hidden), as the input field already speaks it; the note
-// of a long line's left-out bytes changes at most once a second and at the line's
-// end. The end of a run ("exit status N", "stopped") is announced by a live region
-// of its own (#announce, polite and read whole, as a status), not by #status,
-// which counts bytes as they come. Not role=status: with it, Firefox's parent
-// process was seen to spin for minutes at the page's load (Firefox ESR driven
-// over WebDriver BiDi, one load in about ten).
+// Screen readers get the transcript's twin, #spoken (role=log, a polite live
+// region, not shown, not in a selection to copy), and not #transcript itself
+// (aria-hidden): what the program writes goes there in its spoken form
+// (spoken.js: "minus" for "-", "x to the power 3" for "x^3", ...), as screen
+// readers speak a live region with its punctuation left out. All that is said at
+// once is one paragraph of it, added when the program waits for input or ends
+// or a line's middle is left out: Orca says only the last of several objects
+// added close together, and Chromium, given a growing text, reported it all as
+// removed and inserted again, and Orca read it all again. What is typed is not in
+// it, as the screen reader's key echo speaks it; the note of a long line's
+// left-out bytes changes at most once a second and at the line's end. It has no
+// label, which a screen reader would say before each paragraph. The end of a run
+// ("exit status N", "stopped") is said in it, not by #status, which counts bytes
+// as they come; after it, in the same paragraph, the texts given during the run
+// to announceOnce(text), so that none comes between a prompt and its answer: the
+// plot's and the table's summaries, whenever their views show a new one.
 //
 // The module is compiled once per page load; each run's worker gets the compiled
 // module.
@@ -48,7 +55,7 @@
     return bytes;
   }
 
-  const announce = $("announce");
+  const spoken = $("spoken");
   // The module is in the page gzipped (make_page.py), inflated by the browser.
   const inflated = new Blob([decodeBase64($("module").textContent)]).stream()
     .pipeThrough(new DecompressionStream("gzip"));
@@ -59,7 +66,9 @@
   let running = false;
   let capture = [];  // the first CAP bytes of standard output
   let written = 0;  // bytes of standard output in all
-  let notes = {};  // fd: {span, count, shown, shownAt} of a line being left out, while it grows
+  let notes = {};  // fd: {span, twin, count, shown, shownAt} of a line being left out, while it grows
+  let unsaid = "";  // output not yet in #spoken
+  let announcements = [];  // texts for announceOnce to say at the run's end
   const NOTE_INTERVAL_MS = 1000;  // the note changes at most this often, and at the line's end
 
   function setStatus(text, ended) {
@@ -84,13 +93,49 @@
     }
     const span = document.createElement("span");
     span.className = kind;
-    if (kind === "typed") span.setAttribute("aria-hidden", "true");
     span.textContent = text;
     transcript.insertBefore(span, line);
   }
 
+  // #spoken gets one paragraph for all that is to be said at once, as Orca says
+  // only the last of several objects added close together: the spoken form of
+  // each line of `texts` that is not blank, one a line, then the element `more`.
+  function say(texts, more = null) {
+    const lines = texts.flatMap((text) => text.split("\n")).filter((line) => line.trim() !== "");
+    if (lines.length === 0 && more === null) return;
+    const piece = document.createElement("p");
+    piece.textContent = lines.map(spokenForm.speak).join("\n");
+    if (more !== null) piece.append(lines.length > 0 ? "\n" : "", more);
+    spoken.append(piece);
+  }
+
+  // Output is said when the program waits or ends or a line's middle is left out
+  // (the program's every line is followed by one of these soon), and, while it
+  // writes on, its whole lines once they are more than HEAD bytes. Not sooner:
+  // Orca skips a piece when the next one comes before it has got to it, which a
+  // busy machine makes seconds.
+  function sayLater(text) {
+    unsaid += text;
+    if (unsaid.length <= HEAD) return;
+    const end = unsaid.lastIndexOf("\n") + 1;
+    say([unsaid.slice(0, end)]);
+    unsaid = unsaid.slice(end);
+  }
+  function sayUnsaid(texts = [], more = null) {
+    say([unsaid, ...texts], more);
+    unsaid = "";
+  }
+
+  function announceOnce(text) {
+    if (running) {
+      announcements.push(text);
+    } else {
+      say([text]);
+    }
+  }
+
   function writeNote(note) {
-    note.span.textContent = `… ${formatCount(note.count)} bytes of this line left out here …`;
+    note.span.textContent = note.twin.textContent = `… ${formatCount(note.count)} bytes of this line left out here …`;
     note.shown = note.count;
     note.shownAt = performance.now();
   }
@@ -101,8 +146,10 @@
       const span = document.createElement("span");
       span.className = "omitted";
       transcript.insertBefore(span, line);
-      note = notes[fd] = {span, count, shown: 0, shownAt: 0};
+      const twin = document.createElement("span");
+      note = notes[fd] = {span, twin, count, shown: 0, shownAt: 0};
       writeNote(note);
+      sayUnsaid([], twin);
     }
     note.count = count;
     if (performance.now() - note.shownAt >= NOTE_INTERVAL_MS) writeNote(note);
@@ -159,7 +206,8 @@
     running = false;
     finishNote(1);
     finishNote(2);
-    announce.textContent = text;
+    sayUnsaid([text, ...announcements]);
+    announcements = [];
     body.classList.remove("live");
     // What was typed and not sent stays on the screen, as at a terminal.
     append(line.textContent, "typed");
@@ -181,6 +229,7 @@
         if (item.text !== undefined) {
           finishNote(item.fd);
           append(item.text, item.fd === 2 ? "err" : "out");
+          sayLater(item.text);
         } else {
           showOmitted(item.fd, item.omitted);
         }
@@ -194,6 +243,7 @@
       seriesPlot.record(message);
       seriesTable.record(message);
     } else if (message.type === "waiting") {
+      sayUnsaid();
       setStatus("waiting for input", false);
     } else if (message.type === "exit") {
       ended(`exit status ${message.status}`);
@@ -207,6 +257,11 @@
     for (const node of Array.from(transcript.childNodes)) {
       if (node !== line && node !== cursor) node.remove();
     }
+    spoken.textContent = "";
+    // What a run ended by this one had still to say comes first in the next
+    // paragraph, not in one of its own that the next could cut short.
+    unsaid = announcements.map((text) => text + "\n").join("");
+    announcements = [];
     line.textContent = "";
     keys.value = "";
     capture = [];
@@ -215,7 +270,6 @@
     following = true;
     running = true;
     body.classList.add("live");
-    announce.textContent = "";
     setStatus("running", false);
     updateDownload();
     seriesPlot.begin();
@@ -346,6 +400,19 @@
       if (document.activeElement === keys) requestAnimationFrame(() => cursor.scrollIntoView({block: "nearest"}));
     });
   }
+
+  // The plot's and the table of coefficients' summaries, each said once for each
+  // new one while its view is shown, the plot's first.
+  const summaries = [["plot", "plot-summary"], ["table", "table-summary"]]
+    .map(([view, id]) => ({view: $(view), text: $(id), said: ""}));
+  const summaryWatch = new MutationObserver(() => {
+    for (const summary of summaries) {
+      const text = summary.view.hidden ? "" : summary.text.textContent;
+      if (text !== "" && text !== summary.said) announceOnce(text);
+      summary.said = text;
+    }
+  });
+  for (const {text} of summaries) summaryWatch.observe(text, {childList: true, characterData: true, subtree: true});
 
   try {
     start();

@@ -19,7 +19,8 @@ add_custom_command(TARGET series-solver POST_BUILD
 
 set(page ${PROJECT_BINARY_DIR}/series-solver.html)
 set(page_parts ${web_dir}/page.html ${web_dir}/page.css ${web_dir}/plot_math.js ${web_dir}/plot.js
-               ${web_dir}/exact_coefficients.js ${web_dir}/coefficient_table.js ${web_dir}/page.js ${web_dir}/worker.js)
+               ${web_dir}/exact_coefficients.js ${web_dir}/coefficient_table.js ${web_dir}/spoken.js
+               ${web_dir}/page.js ${web_dir}/worker.js)
 add_custom_command(OUTPUT ${page}
   COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_page.py
           --module $<TARGET_FILE:series-solver> --output ${page}
@@ -65,6 +66,8 @@ if(SERIES_SOLVER_HOST_CXX)
 else()
   message(WARNING "no C++ compiler for this machine (c++): the check of the page's table of coefficients is left out")
 endif()
+# The spoken forms that screen readers are given of the output (web/spoken.js).
+add_test(NAME spoken_form COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/web/spoken_test.mjs)
 # The page's test in each engine: Debian's chromium and firefox-esr, and WebKitGTK
 # (tests/browser: `npm ci` there first, as web/ci.sh does); skipped when an
 # engine cannot start, unless SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a
@@ -93,4 +96,15 @@ foreach(engine_and_limit chromium:150 firefox:180 webkit:150)
     set_tests_properties(table_data_${engine} PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77
                                                          FIXTURES_REQUIRED plot_data_${engine})
   endif()
+endforeach()
+# What the screen reader Orca says of the worked example in Firefox ESR and in
+# Chromium (tests/screen_reader/orca_test.py; Debian: orca at-spi2-core dbus-x11
+# speech-dispatcher speech-dispatcher-espeak-ng espeak-ng xvfb xdotool openbox
+# python3-pyatspi); skipped where those are missing, unless
+# SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a time, and one Orca on the
+# machine (Orca refuses to start beside another of the same user's).
+foreach(engine firefox chromium)
+  add_test(NAME screen_reader_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/screen_reader/orca_test.py
+                                                --browser ${engine} ${page})
+  set_tests_properties(screen_reader_${engine} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77 RESOURCE_LOCK browser)
 endforeach()

@@ -320,27 +320,48 @@ async function expectNoViolation(page, when) {
   expect(violations.length === 0, `axe, ${when}: ${violations.join("; ")}`);
 }
 
-// What a screen reader is told of the transcript: it is a log; the program's
-// output and error are in it, what is typed (sent or not) is hidden from it; and
-// the run's end as its own live region says it, politely and whole.
-async function expectAnnounced(page, announced) {
-  const got = await page.evaluate(() => {
+// What a screen reader is told: not the transcript (aria-hidden, typed text and
+// all), but its twin #spoken, a log without a label, outside the transcript and
+// out of any selection to copy, that holds what is said at once as one paragraph
+// each: the output's lines in words (web/spoken.js), the run's end, and the
+// plot's summary after it. Waits up to 5 s for #spoken's paragraphs to be `want`
+// (a RegExp matches one).
+async function expectSpoken(page, want) {
+  const read = () => page.evaluate(() => {
     const transcript = document.getElementById("transcript");
-    const hidden = (element) => element.closest("[aria-hidden=true]") !== null;
+    const spoken = document.getElementById("spoken");
     return {
-      role: transcript.getAttribute("role"),
-      typedHidden: [...transcript.querySelectorAll(".typed"), document.getElementById("line")].every(hidden),
-      shown: [...transcript.querySelectorAll(".out, .err, .omitted")].every((e) => !hidden(e)),
-      live: ["aria-live", "aria-atomic"].map((name) => document.getElementById("announce").getAttribute(name)).join(),
-      announced: document.getElementById("announce").textContent,
+      structure: [transcript.getAttribute("aria-hidden"), transcript.getAttribute("role"),
+        spoken.getAttribute("role"), spoken.hasAttribute("aria-label") || spoken.hasAttribute("aria-labelledby"),
+        spoken.closest("[aria-hidden=true]") !== null, transcript.contains(spoken),
+        getComputedStyle(spoken).userSelect || getComputedStyle(spoken).webkitUserSelect].join(),
+      pieces: [...spoken.children].map((piece) => piece.textContent),
     };
   });
-  expectEqual(got.role, "log", "the transcript's role");
-  expect(got.typedHidden, "typed text is in the transcript's live region");
-  expect(got.shown, "the program's output is hidden from assistive technology");
-  expectEqual(got.live, "polite,true", "the run's end's live region");
-  expectEqual(got.announced, announced, "what the run's end's live region says");
+  const matches = (pieces) => pieces.length === want.length &&
+    pieces.every((piece, i) => (want[i] instanceof RegExp ? want[i].test(piece) : piece === want[i]));
+  let got = await read();
+  for (const until = performance.now() + 5000; !matches(got.pieces) && performance.now() < until;) {
+    await sleep(50);
+    got = await read();
+  }
+  expectEqual(got.structure, "true,,log,false,false,false,none", "the transcript's and #spoken's attributes");
+  expect(matches(got.pieces), `#spoken holds ${JSON.stringify(got.pieces)}, expected ${want.map(String).join(" | ")}`);
 }
+
+// The pieces that #spoken is to hold, in the words of web/spoken.js, worked out by hand.
+const SPOKEN_BANNER = "This program solves the differential equation y double prime equals minus xy\n" +
+  "using the method of undetermined coefficients.\nWritten by Velmora for the Numerical Analysis course.\n" +
+  "Please enter how many terms you need in your solution.\nN equals";
+const SPOKEN_WORKED = [
+  SPOKEN_BANNER,
+  "Please enter a value larger than 1\nN equals",
+  "Please enter the boundary values:\ny of 0 equals",
+  "y prime of 0 equals",
+  "Press enter to continue\n1 times x to the power 0 plus minus 0.166667 times x to the power 3 plus 0.00555556 " +
+    "times x to the power 6 plus minus 7.71605 times 10 to the power minus 5 times x to the power 9\nPress enter to continue",
+  /^exit status 0\nThe exact solution and 1 printed series for /,
+];
 
 // Text as an on-screen keyboard or an input method gives it: an input event for
 // the whole text, no key events.
@@ -430,7 +451,7 @@ test(async function worked_example() {
   await page.press("Enter");
   await waitForStatus(page, "exit status 0");
   expectEqual(await transcriptText(page), WORKED_SCREEN, "the transcript");
-  await expectAnnounced(page, "exit status 0");
+  await expectSpoken(page, SPOKEN_WORKED);
   expectEqual((await download(page)).toString("utf8"), WORKED_PIPED, "the downloaded output");
   if (screenshot !== null) await page.screenshot(screenshot);
   await closePage(session);
@@ -501,10 +522,10 @@ test(async function run_again_and_stop() {
   await waitForScreen(page, "y(0)=");
   await page.click("#stop");
   await waitForStatus(page, "stopped");
-  await expectAnnounced(page, "stopped");
+  await expectSpoken(page, [SPOKEN_BANNER, "Please enter the boundary values:\ny of 0 equals", "stopped"]);
   await page.click("#run-again");
   await waitForScreen(page, "N=");
-  await expectAnnounced(page, "");
+  await expectSpoken(page, [SPOKEN_BANNER]);
   let screen = await transcriptText(page);
   expectEqual(screen, WORKED_SCREEN.slice(0, WORKED_SCREEN.indexOf("N=") + 2), "the transcript after Run again");
   await type(page, "10 1 0");
