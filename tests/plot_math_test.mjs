@@ -205,6 +205,19 @@ test("the printed series line is read term by term, as printed", () => {
   assert.equal(plotMath.seriesAt([[0, 1], [2, -0.5], [5, 2]], 3), 1 - 4.5 + 486);
 });
 
+test("the series line is the line after the first pause and its blank line, given once it is whole", () => {
+  const PAUSE = "Press enter to continue";
+  const read = plotMath.seriesLineReader();
+  const pieces = ["y'(0)=", `\n${PAUSE}\n`, "\n1x^0+(-0.1", "66667)x^3", `\n${PAUSE}`];
+  assert.deepEqual(pieces.map(read), [null, null, null, null, "1x^0+(-0.166667)x^3"]);
+  assert.equal(read("\nmore"), null, "a second line after it");
+  // Cut (part of a long line left out) or past 64 KiB before the line: none.
+  const cut = plotMath.seriesLineReader();
+  assert.deepEqual([`${PAUSE}\n\nInfinityx^0`, undefined, `\n${PAUSE}`].map(cut), [null, null, null]);
+  const long = plotMath.seriesLineReader();
+  assert.deepEqual([`${PAUSE}\n\n`, "9".repeat(65536), `x^0\n${PAUSE}`].map(long), [null, null, null]);
+});
+
 test("numbers in labels: plain from 1e-4 up to 1e7, compact beyond", () => {
   for (const [value, text] of [[0, "0"], [1e-4, "0.0001"], [9.9e-5, "9.9e-5"], [9999999, "9999999"], [1e7, "1e7"],
     [-2.5e-7, "-2.5e-7"], [1e20, "1e20"], [123.25, "123.25"]]) {

@@ -14,9 +14,8 @@ const seriesTable = (() => {
   const exact = exactCoefficients;
   const $ = (id) => document.getElementById(id);
   const panel = $("table");
-  let output = "";
+  let readLine = plotMath.seriesLineReader();
   let record = null;
-  let done = false;
   let line = null;  // the series line, once it is complete
   let csv = "";
 
@@ -88,12 +87,6 @@ const seriesTable = (() => {
   function showWhenReady() {
     if (line !== null && record !== null && record.coefficients.every(isFinite)) show();
   }
-  function seriesLine() {
-    line = plotMath.seriesLineIn(output);
-    if (line === null) return;
-    done = true;
-    showWhenReady();
-  }
 
   $("table-csv").addEventListener("click", () => {
     const link = document.createElement("a");
@@ -105,20 +98,16 @@ const seriesTable = (() => {
 
   const view = {
     begin() {
-      output = "";
+      readLine = plotMath.seriesLineReader();
       record = null;
-      done = false;
       line = null;
       panel.hidden = true;
     },
     output(text) {
-      if (done) return;
-      if (text === undefined || output.length > 65536) {
-        done = true;
-        return;
-      }
-      output += text;
-      seriesLine();
+      const found = readLine(text);
+      if (found === null) return;
+      line = found;
+      showWhenReady();
     },
     record(message) {
       record = message;

@@ -95,9 +95,8 @@ const seriesPlot = (() => {
   let runs = [];
   let interval = null;  // [from, to] as the user set it; null: the default
   let data = null;
-  let output = "";  // the current run's standard output, until its series line
+  let readLine = plotMath.seriesLineReader();  // the current run's
   let entries = null;  // the current run's, from the program's record
-  let done = false;
 
   // Draws the runs over the interval set, or the default one, and shows it in
   // the fields.
@@ -167,13 +166,8 @@ const seriesPlot = (() => {
     resizing = setTimeout(() => { if (runs.length > 0) paint(); }, 150);
   });
 
-  // A run's series line: the line after the first pause. A run whose output is
-  // cut (`text` undefined: part of a long line left out) or grows long before it
-  // has no finite series to draw.
-  function seriesLine() {
-    const line = plotMath.seriesLineIn(output);
-    if (line === null) return;
-    done = true;
+  // A run's series line, drawn when its coefficients are finite.
+  function seriesLine(line) {
     const terms = plotMath.parseSeries(line);
     if (terms === null || entries === null) return;
     if (!terms.every(([, v]) => isFinite(v))) {
@@ -187,18 +181,12 @@ const seriesPlot = (() => {
 
   return {
     begin() {
-      output = "";
+      readLine = plotMath.seriesLineReader();
       entries = null;
-      done = false;
     },
     output(text) {
-      if (done) return;
-      if (text === undefined || output.length > 65536) {
-        done = true;
-        return;
-      }
-      output += text;
-      seriesLine();
+      const line = readLine(text);
+      if (line !== null) seriesLine(line);
     },
     record(message) {
       entries = plotMath.entries(message);

@@ -23,6 +23,27 @@ const plotMath = (() => {
     return end < 0 ? null : output.slice(start + PAUSE.length, end);
   }
 
+  // A reader of one run's standard output, given to it piece by piece: it gives
+  // the series line once that line is complete, and null before and after. A run
+  // whose output is cut (a piece undefined: part of a long line left out) or
+  // grows past 64 KiB before its series line (only lines of infinities do) has
+  // none.
+  function seriesLineReader() {
+    let output = "";
+    let done = false;
+    return (text) => {
+      if (done) return null;
+      if (text === undefined || output.length > 65536) {
+        done = true;
+        return null;
+      }
+      output += text;
+      const line = seriesLineIn(output);
+      done = line !== null;
+      return line;
+    };
+  }
+
   // The terms of a printed series line as [power, coefficient's text] pairs, or
   // null when the text is not one.
   function termTexts(line) {
@@ -272,6 +293,6 @@ const plotMath = (() => {
       "solution's size (|series − exact| over the largest |exact| from 0 to x). " + where.join(" ");
   }
 
-  return {LIMIT, seriesLineIn, termTexts, parseSeries, seriesAt, numberText, floatText, entries, solve, relativeError, departure,
+  return {LIMIT, seriesLineIn, seriesLineReader, termTexts, parseSeries, seriesAt, numberText, floatText, entries, solve, relativeError, departure,
     defaultInterval, readInterval, sample, ticks, valueRange, errorDecades, decadeTicks, label, describe};
 })();
