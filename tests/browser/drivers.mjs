@@ -12,9 +12,10 @@
 // screenshot(file), close()}, and touchTaps: whether tap(selector) is a finger's
 // (the pointer, touch and mouse events of a touch screen), true on a page made with
 // touch except in WebKitGTK, whose WebDriver performs a touch pointer's actions as
-// a mouse's (pointerType "mouse", no touch events: the port has none). Text as an on-screen keyboard gives it is the test's own, in the page
-// (page_test.mjs, insertText). evaluate runs fn(arg) in the
-// page (arg and the result as JSON) and waits for it when it returns a promise.
+// a mouse's (pointerType "mouse", no touch events: the port has none). Text as an
+// on-screen keyboard gives it is the test's own, in the page (page_test.mjs,
+// insertText). evaluate runs fn(arg) in the page (arg and the result as JSON) and
+// waits for it when it returns a promise.
 //
 // Console messages of the page are not seen by every protocol: the test puts
 // hooks of its own into the page for those (see page_test.mjs).
