@@ -38,7 +38,7 @@ const spokenForm = (() => {
     String.raw`\((?<bracketed>[-+]?(?:${NUMBER}))\)x\^(?<power>[-+]?\d+)`,  // +(c)x^k
     String.raw`(?<coefficient>${SIGNED})x\^(?<firstPower>[-+]?\d+)`,        // the first term, cx^k
     String.raw`(?<![A-Za-z])(?<name>[A-Za-z])(?<primes>'*)\((?<argument>[^()]*)\)`,  // y'(0)
-    String.raw`(?<primed>[A-Za-z])(?<marks>'+)(?![A-Za-z])`,                  // y''
+    String.raw`(?<![A-Za-z])(?<primed>[A-Za-z])(?<marks>'+)(?![A-Za-z])`,  // y''
     String.raw`(?<number>${SIGNED})`,
     // A hyphen between letters (series-solver) is not an operator.
     String.raw`(?<operator>[+=^≤≥≈−]|(?<![A-Za-z])-|-(?![A-Za-z]))`,

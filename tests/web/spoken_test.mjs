@@ -30,6 +30,8 @@ const CASES = [
   // Prose and its apostrophes stay as they are.
   ["Please enter how many terms you need in your solution.", "Please enter how many terms you need in your solution."],
   ["the program's input", "the program's input"],
+  // A word's closing apostrophe is not a prime: only a lone letter's marks are.
+  ["each series' error", "each series' error"],
   // The page's own texts: the plot's summary.
   ["for -2.5 ≤ x ≤ 4.5, the error passes 1e-3 at x ≈ 1.90 and x ≈ −1.90.",
     "for minus 2.5 less than or equal to x less than or equal to 4.5, the error passes 1 times 10 to the power " +
