@@ -290,6 +290,29 @@ def start_writing_to(write_end, input, memory_limit=None):
     return proc, began
 
 
+def start_on_empty_nonblocking_stdin():
+    """Starts the program with its standard input the read end of an empty pipe,
+    left non-blocking, and its standard output a pipe. Returns the process and the
+    pipe's write end, which the caller writes the input to and closes."""
+    read_end, write_end = os.pipe()
+    os.set_blocking(read_end, False)
+    try:
+        return start(read_end, subprocess.PIPE), write_end
+    finally:
+        os.close(read_end)
+
+
+def read_until_first_prompt(fd, deadline):
+    """What the program writes on `fd` up to its first prompt, "N=", which must come
+    by `deadline`: the program then waits for its first answer."""
+    shown = b""
+    while not shown.endswith(b"N=") and time.monotonic() < deadline:
+        if select.select([fd], [], [], 0.05)[0]:
+            shown += os.read(fd, 1 << 16)
+    expect(shown.endswith(b"N="), f"no first prompt: {shown[-200:]!r}")
+    return shown
+
+
 def read_pipe(read_end, deadline, limit=None):
     """What arrives at `read_end` until end of file, `deadline` or `limit` bytes."""
     taken = bytearray()
@@ -757,12 +780,7 @@ def nonblocking_stdin():
     # With the entries and both pauses' line ends, and with the entries alone, so
     # that end of input, read after a wait, answers both pauses.
     for entries in (b"10 1 0\n\n", b"10 1 0"):
-        read_end, write_end = os.pipe()
-        os.set_blocking(read_end, False)
-        try:
-            proc = start(read_end, subprocess.PIPE)
-        finally:
-            os.close(read_end)
+        proc, write_end = start_on_empty_nonblocking_stdin()
         began = time.monotonic()
         try:
             time.sleep(0.3)
@@ -815,20 +833,10 @@ def expect_idle_wait(proc, what):
 def waits_without_spinning():
     """Waiting on a non-blocking standard input with nothing in it, or on a
     non-blocking standard output whose pipe is full, takes no processor time."""
-    read_end, write_end = os.pipe()
-    os.set_blocking(read_end, False)
-    try:
-        proc = start(read_end, subprocess.PIPE)
-    finally:
-        os.close(read_end)
+    proc, write_end = start_on_empty_nonblocking_stdin()
     began = time.monotonic()
     try:
-        # The first prompt is out once the program waits for its answer.
-        shown = b""
-        while not shown.endswith(b"N=") and time.monotonic() < began + 10 + SLACK:
-            if select.select([proc.stdout], [], [], 0.05)[0]:
-                shown += os.read(proc.stdout.fileno(), 1 << 16)
-        expect(shown.endswith(b"N="), f"no first prompt: {shown[-200:]!r}")
+        shown = read_until_first_prompt(proc.stdout.fileno(), began + 10 + SLACK)
         expect_idle_wait(proc, "an empty non-blocking standard input")
         os.write(write_end, b"10 1 0\n\n")
     except BaseException:
@@ -897,11 +905,7 @@ def interrupted_read_and_write():
         theirs.close()
     began = time.monotonic()
     try:
-        shown = b""
-        while not shown.endswith(b"N=") and time.monotonic() < began + 10:
-            if select.select([ours], [], [], 0.05)[0]:
-                shown += ours.recv(1 << 16)
-        expect(shown.endswith(b"N="), f"no first prompt: {shown[-200:]!r}")
+        shown = read_until_first_prompt(ours.fileno(), began + 10)
         if stop_and_continue(proc):
             try:
                 ours.sendall(b"10 1 0\n\n")
