@@ -18,22 +18,14 @@ Usage: /usr/bin/python3 make_exact_coefficients_reference.py > exact_coefficient
 """
 import decimal
 import json
-import struct
+import sys
 from fractions import Fraction
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tools"))
+from series_reference import from_single_bits, single, single_bits  # noqa: E402
 
 SMALLEST_NORMAL = Fraction(1, 2**126)
-
-
-def to_float(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-def from_bits(bits):
-    return struct.unpack("<f", struct.pack("<I", bits))[0]
-
-
-def bits_of(x):
-    return struct.unpack("<I", struct.pack("<f", x))[0]
 
 
 def text(value, digits=17):
@@ -55,11 +47,11 @@ def text(value, digits=17):
 
 
 def case(name, n, y0_bits, dy0_bits):
-    floats = [from_bits(y0_bits), from_bits(dy0_bits), 0.0]
+    floats = [from_single_bits(y0_bits), from_single_bits(dy0_bits), 0.0]
     exact = [Fraction(floats[0]), Fraction(floats[1]), Fraction(0)]
     k = 3
     while k < n and not (floats[k - 3] == floats[k - 2] == floats[k - 1] == 0):
-        floats.append(to_float(-floats[k - 3] / ((k - 1) * k)))
+        floats.append(single(-floats[k - 3] / ((k - 1) * k)))
         exact.append(-exact[k - 3] / ((k - 1) * k))
         k += 1
     floats, exact = floats[:min(n, k)], exact[:min(n, k)]
@@ -72,7 +64,7 @@ def case(name, n, y0_bits, dy0_bits):
         else:
             kind = "subnormal" if abs(Fraction(f)) < SMALLEST_NORMAL else "normal"
         error = None if x == 0 and f != 0 else Fraction(0) if x == 0 else (Fraction(f) - x) / x * 2**23
-        rows.append({"k": k, "bits": f"{bits_of(f):08x}", "exact": f"{x.numerator}/{x.denominator}",
+        rows.append({"k": k, "bits": f"{single_bits(f):08x}", "exact": f"{x.numerator}/{x.denominator}",
                      "exact17": text(x), "error17": None if error is None else text(error), "kind": kind})
         if kind == "subnormal" and facts["firstSubnormal"] < 0:
             facts["firstSubnormal"] = k
@@ -88,13 +80,12 @@ def case(name, n, y0_bits, dy0_bits):
 
 
 def main():
-    single = lambda x: bits_of(to_float(x))
     cases = [
-        case("N = 90, y(0) = 3e38, y'(0) = 0", 90, single(3e38), 0),
-        case("N = 90, y(0) = 0.1, y'(0) = 0", 90, single(0.1), 0),
-        case("N = 90, y(0) = 0, y'(0) = 1", 90, 0, single(1.0)),
-        case("N = 10, y(0) = 1, y'(0) = 0", 10, single(1.0), 0),
-        case("N = 30, y(0) = -2.5, y'(0) = 0.75", 30, single(-2.5), single(0.75)),
+        case("N = 90, y(0) = 3e38, y'(0) = 0", 90, single_bits(3e38), 0),
+        case("N = 90, y(0) = 0.1, y'(0) = 0", 90, single_bits(0.1), 0),
+        case("N = 90, y(0) = 0, y'(0) = 1", 90, 0, single_bits(1.0)),
+        case("N = 10, y(0) = 1, y'(0) = 0", 10, single_bits(1.0), 0),
+        case("N = 30, y(0) = -2.5, y'(0) = 0.75", 30, single_bits(-2.5), single_bits(0.75)),
         case("N = 200, y(0) = FLT_MAX, y'(0) = -FLT_MAX", 200, 0x7F7FFFFF, 0xFF7FFFFF),
         case("N = 2, y(0) = -0, y'(0) = the smallest subnormal", 2, 0x80000000, 0x00000001),
         case("N = 50, y(0) = the smallest normal, y'(0) = the largest subnormal", 50, 0x00800000, 0x007FFFFF),

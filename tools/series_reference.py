@@ -1,8 +1,9 @@
-"""The Python side's one reading of a printed series line and one exact solution
-of y'' = -x*y, shared by the README figure's script (doc/plot_series.py), the
-check of the page's plot data (tests/browser/plot_check.py) and the maker of the
-plot maths' table (tests/make_plot_math_table.py). Here, in tools/, because a
-figure's script and two tests use it, and none of them owns it.
+"""The Python side's one reading of a printed series line, one exact solution of
+y'' = -x*y and one rounding to single precision, shared by the README figure's
+script (doc/plot_series.py), the checks of the page's plot and table data
+(tests/browser/plot_check.py, table_check.py) and the makers of the tests' tables
+(tests/make_*.py). Here, in tools/, because a figure's script and several tests
+use it, and none of them owns it.
 
 Needs mpmath (Debian's python3-mpmath, hence /usr/bin/python3) for the exact
 solution; the reading of a series line needs nothing but the standard library.
@@ -20,6 +21,16 @@ def single(value):
     """A number as the program keeps it: rounded to single precision (to nearest,
     ties to even), as a double."""
     return struct.unpack("<f", struct.pack("<f", float(value)))[0]
+
+
+def single_bits(value):
+    """The bits of a number (or its decimal text) rounded to single precision."""
+    return struct.unpack("<I", struct.pack("<f", float(value)))[0]
+
+
+def from_single_bits(bits):
+    """The single-precision value with these bits, as a double."""
+    return struct.unpack("<f", struct.pack("<I", bits))[0]
 
 
 def printed_terms(line):

@@ -23,22 +23,16 @@ import decimal
 import json
 import os
 import re
-import struct
 import subprocess
 import sys
 from fractions import Fraction
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
+from series_reference import from_single_bits, single_bits  # noqa: E402
+
 SKIP = 77
 SMALLEST_NORMAL = Fraction(1, 2**126)
-
-
-def single_bits(text):
-    return struct.unpack("<I", struct.pack("<f", float(text)))[0]
-
-
-def float_of(bits):
-    return struct.unpack("<f", struct.pack("<I", bits))[0]
 
 
 def rounded(value, digits):
@@ -72,14 +66,14 @@ def check_run(tool, folder, run):
         return [f"{what}: {len(rows)} rows, the native program computes {len(floats)} entries"]
     printed = {int(power): text for text, power in
                re.findall(r"\(?(-?\d+(?:\.\d+)?(?:e[+-]\d+)?)\)?x\^(\d+)", line)}
-    exact = [Fraction(float_of(y0)), Fraction(float_of(dy0)), Fraction(0)]
+    exact = [Fraction(from_single_bits(y0)), Fraction(from_single_bits(dy0)), Fraction(0)]
     for k in range(3, len(rows)):
         exact.append(-exact[k - 3] / ((k - 1) * k))
     firsts = {}
     for k, (row, bits, x) in enumerate(zip(rows, floats, exact)):
         at = f"{what}, k = {k}"
         page_k, float9, page_bits, page_printed, fraction, exact17, error17, note = row
-        f = Fraction(float_of(bits))
+        f = Fraction(from_single_bits(bits))
         if int(page_k) != k:
             problems.append(f"{at}: the row says k = {page_k}")
         if int(page_bits, 16) != bits:
