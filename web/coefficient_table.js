@@ -4,17 +4,16 @@
 // entries that are subnormal, or zero while the exact value is not, marked and
 // said in words; a summary under it, which the table is described by.
 //
-// Fed as the plot is (page.js): the start of each run, its standard output and
-// the program's record of what it read and computed. The floats are the record's,
-// bit for bit the program's; the printed text is the series line's, read as the
-// plot reads it (plot_math.js). The page has screen readers told the summary
+// Fed as the plot is (page.js): the start of each run, its series line and the
+// program's record of what it read and computed. The floats are the record's,
+// bit for bit the program's; the printed text is the series line's terms, read as
+// the plot reads them (plot_math.js). The page has screen readers told the summary
 // whenever a new one shows.
 "use strict";
 const seriesTable = (() => {
   const exact = exactCoefficients;
   const $ = (id) => document.getElementById(id);
   const panel = $("table");
-  let readLine = plotMath.seriesLineReader();
   let record = null;
   let line = null;  // the series line, once it is complete
   let csv = "";
@@ -98,15 +97,12 @@ const seriesTable = (() => {
 
   const view = {
     begin() {
-      readLine = plotMath.seriesLineReader();
       record = null;
       line = null;
       panel.hidden = true;
     },
-    output(text) {
-      const found = readLine(text);
-      if (found === null) return;
-      line = found;
+    seriesLine(printed) {
+      line = printed;
       showWhenReady();
     },
     record(message) {

@@ -6,9 +6,9 @@
 // HEAD + TAIL bytes is shown as its first HEAD and last TAIL bytes with a note
 // between them of how many are left out; the first CAP bytes of standard output
 // can be downloaded as they were written. The plot (plot.js) and the table of
-// coefficients (coefficient_table.js) are told of each start, the standard
-// output, and what the program read and computed (the worker's record), and
-// nothing else.
+// coefficients (coefficient_table.js) are told of each start, the run's series
+// line (read once here from the standard output), and what the program read and
+// computed (the worker's record), and nothing else.
 //
 // Screen readers get the transcript's twin, #spoken (role=log, a polite live
 // region, not shown, not in a selection to copy), and not #transcript itself
@@ -67,6 +67,7 @@
   let capture = [];  // the first CAP bytes of standard output
   let written = 0;  // bytes of standard output in all
   let notes = {};  // fd: {span, twin, count, shown, shownAt} of a line being left out, while it grows
+  let readSeriesLine = null;  // the run's series line from its output (plot_math.js)
   let unsaid = "";  // output not yet in #spoken
   let announcements = [];  // texts for announceOnce to say at the run's end
   const NOTE_INTERVAL_MS = 1000;  // the note changes at most this often, and at the line's end
@@ -224,8 +225,11 @@
     const message = event.data;
     if (message.type === "show") {
       for (const item of message.items) {
-        if (item.fd === 1) seriesPlot.output(item.text);  // undefined where a line's middle is left out
-        if (item.fd === 1) seriesTable.output(item.text);
+        const seriesLine = item.fd === 1 ? readSeriesLine(item.text) : null;  // text undefined: a line's middle left out
+        if (seriesLine !== null) {
+          seriesPlot.seriesLine(seriesLine);
+          seriesTable.seriesLine(seriesLine);
+        }
         if (item.text !== undefined) {
           finishNote(item.fd);
           append(item.text, item.fd === 2 ? "err" : "out");
@@ -272,6 +276,7 @@
     body.classList.add("live");
     setStatus("running", false);
     updateDownload();
+    readSeriesLine = plotMath.seriesLineReader();
     seriesPlot.begin();
     seriesTable.begin();
     const started = worker = new Worker(workerUrl);

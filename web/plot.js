@@ -2,10 +2,10 @@
 // through the same y(0) and y'(0), and the error relative to the solution's size
 // on a logarithmic scale.
 //
-// Fed by the console (page.js) with the run's standard output, the program's
-// record of its entries and the start of each run; it reads the series line
-// exactly as printed and takes the entries as the program read them, and changes
-// nothing in the console. Runs are kept until Clear. The numbers, ticks and
+// Fed by the console (page.js) with the start of each run, the program's record
+// of its entries and the run's series line; it reads that line exactly as printed
+// and takes the entries as the program read them, and changes nothing in the
+// console. Runs are kept until Clear. The numbers, ticks and
 // labels come from plot_math.js; the drawing is an SVG made here; the data can be
 // saved as CSV.
 "use strict";
@@ -95,7 +95,6 @@ const seriesPlot = (() => {
   let runs = [];
   let interval = null;  // [from, to] as the user set it; null: the default
   let data = null;
-  let readLine = plotMath.seriesLineReader();  // the current run's
   let entries = null;  // the current run's, from the program's record
 
   // Draws the runs over the interval set, or the default one, and shows it in
@@ -181,13 +180,9 @@ const seriesPlot = (() => {
 
   return {
     begin() {
-      readLine = plotMath.seriesLineReader();
       entries = null;
     },
-    output(text) {
-      const line = readLine(text);
-      if (line !== null) seriesLine(line);
-    },
+    seriesLine,
     record(message) {
       entries = plotMath.entries(message);
     },
