@@ -293,6 +293,6 @@ const plotMath = (() => {
       "solution's size (|series − exact| over the largest |exact| from 0 to x). " + where.join(" ");
   }
 
-  return {LIMIT, seriesLineIn, seriesLineReader, termTexts, parseSeries, seriesAt, numberText, floatText, entries, solve, relativeError, departure,
+  return {seriesLineReader, termTexts, parseSeries, seriesAt, numberText, floatText, entries, solve, departure,
     defaultInterval, readInterval, sample, ticks, valueRange, errorDecades, decadeTicks, label, describe};
 })();
