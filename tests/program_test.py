@@ -26,6 +26,7 @@ Every run of the program, and every wait for it, ends within 30 seconds.
 """
 import argparse
 import array
+import contextlib
 import fcntl
 import math
 import os
@@ -337,6 +338,17 @@ def stop(proc):
     except ProcessLookupError:
         pass
     proc.wait()
+
+
+@contextlib.contextmanager
+def stopped_on_failure(proc):
+    """Stops the program when the block fails, so that a failing test leaves no
+    program running behind it."""
+    try:
+        yield
+    except BaseException:
+        stop(proc)
+        raise
 
 
 def text_of(data):
@@ -792,17 +804,22 @@ def nonblocking_stdin():
         finish(proc, timeout=10, began=began).expect(0, piped_output(WORKED_SERIES), "")
 
 
+def process_stat(pid):
+    """The fields of /proc/PID/stat after the command's name (which may hold
+    spaces and brackets): the state first, user and system time 12th and 13th."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()
+
+
 def cpu_seconds(pid):
     """The processor time, user and system, that process `pid` has taken so far."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
+    fields = process_stat(pid)
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def process_state(pid):
     """The process's state letter: S sleeping in a system call, T stopped, ..."""
-    with open(f"/proc/{pid}/stat") as f:
-        return f.read().rsplit(")", 1)[1].split()[0]
+    return process_stat(pid)[0]
 
 
 def wait_for_state(pid, states, seconds=5.0):
@@ -836,12 +853,10 @@ def waits_without_spinning():
     proc, write_end = start_on_empty_nonblocking_stdin()
     began = time.monotonic()
     try:
-        shown = read_until_first_prompt(proc.stdout.fileno(), began + 10 + SLACK)
-        expect_idle_wait(proc, "an empty non-blocking standard input")
-        os.write(write_end, b"10 1 0\n\n")
-    except BaseException:
-        stop(proc)
-        raise
+        with stopped_on_failure(proc):
+            shown = read_until_first_prompt(proc.stdout.fileno(), began + 10 + SLACK)
+            expect_idle_wait(proc, "an empty non-blocking standard input")
+            os.write(write_end, b"10 1 0\n\n")
     finally:
         os.close(write_end)
     result = finish(proc, timeout=10, began=began)
@@ -853,24 +868,22 @@ def waits_without_spinning():
     capacity = fcntl.fcntl(write_end, F_GETPIPE_SZ)
     proc, began = start_writing_to(write_end, b"200000 1e39 0\n\n")
     try:
-        # A line of megabytes fills the pipe (all but the part of a page that its
-        # next write does not fit in); once the pipe is full and stays so, the
-        # program's start (Node's, for the module) is over and the program waits.
-        held, before = array.array("i", [0]), -1
-        while time.monotonic() < began + 10 + SLACK:
-            time.sleep(0.1)
-            fcntl.ioctl(read_end, termios.FIONREAD, held)
-            if held[0] > capacity // 2 and held[0] == before:
-                break
-            before = held[0]
-        expect(held[0] > capacity // 2 and held[0] == before, f"the pipe holds {held[0]} bytes of {capacity}")
-        expect_idle_wait(proc, "a full non-blocking standard output")
-    except BaseException:
-        stop(proc)
+        with stopped_on_failure(proc):
+            # A line of megabytes fills the pipe (all but the part of a page that
+            # its next write does not fit in); once the pipe is full and stays so,
+            # the program's start (Node's, for the module) is over and it waits.
+            held, before = array.array("i", [0]), -1
+            while time.monotonic() < began + 10 + SLACK:
+                time.sleep(0.1)
+                fcntl.ioctl(read_end, termios.FIONREAD, held)
+                if held[0] > capacity // 2 and held[0] == before:
+                    break
+                before = held[0]
+            expect(held[0] > capacity // 2 and held[0] == before, f"the pipe holds {held[0]} bytes of {capacity}")
+            expect_idle_wait(proc, "a full non-blocking standard output")
+        taken = read_pipe(read_end, began + 20)
+    finally:
         os.close(read_end)
-        raise
-    taken = read_pipe(read_end, began + 20)
-    os.close(read_end)
     result = finish(proc, timeout=25, began=began)
     result.stdout = text_of(taken)
     result.expect(0, piped_output(series_line(200000, 1e39, 0.0)), "")
@@ -905,16 +918,14 @@ def interrupted_read_and_write():
         theirs.close()
     began = time.monotonic()
     try:
-        shown = read_until_first_prompt(ours.fileno(), began + 10)
-        if stop_and_continue(proc):
-            try:
-                ours.sendall(b"10 1 0\n\n")
-            except BrokenPipeError:  # the program has ended; its status says why
-                pass
-            shown += read_pipe(ours.fileno(), began + 10)
-    except BaseException:
-        stop(proc)
-        raise
+        with stopped_on_failure(proc):
+            shown = read_until_first_prompt(ours.fileno(), began + 10)
+            if stop_and_continue(proc):
+                try:
+                    ours.sendall(b"10 1 0\n\n")
+                except BrokenPipeError:  # the program has ended; its status says why
+                    pass
+                shown += read_pipe(ours.fileno(), began + 10)
     finally:
         ours.close()
     result = finish(proc, timeout=10, began=began)
@@ -928,13 +939,11 @@ def interrupted_read_and_write():
     proc, began = start_writing_to(os.dup(theirs.fileno()), b"200000 1e39 0\n\n")
     theirs.close()
     try:
-        for _ in range(3):
-            if not stop_and_continue(proc):
-                break
-        taken = read_pipe(ours.fileno(), began + 20)
-    except BaseException:
-        stop(proc)
-        raise
+        with stopped_on_failure(proc):
+            for _ in range(3):
+                if not stop_and_continue(proc):
+                    break
+            taken = read_pipe(ours.fileno(), began + 20)
     finally:
         ours.close()
     result = finish(proc, timeout=25, began=began)
