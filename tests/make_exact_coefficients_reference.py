@@ -16,24 +16,21 @@ whose 17-digit text is a tie, or rounds up to the next power of ten.
 
 Usage: /usr/bin/python3 make_exact_coefficients_reference.py > exact_coefficients_reference.json
 """
-import decimal
 import json
 import sys
 from fractions import Fraction
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tools"))
-from series_reference import from_single_bits, single, single_bits  # noqa: E402
-
-SMALLEST_NORMAL = Fraction(1, 2**126)
+from series_reference import (error_in_epsilons, exact_coefficients, from_single_bits, kind,  # noqa: E402
+                              rounded, single, single_bits)
 
 
 def text(value, digits=17):
     """value (a Fraction) to `digits` significant digits, as toPrecision writes."""
     if value == 0:
         return "0." + "0" * (digits - 1) if digits > 1 else "0"
-    context = decimal.Context(prec=digits, rounding=decimal.ROUND_HALF_UP)
-    q = context.divide(decimal.Decimal(value.numerator), decimal.Decimal(value.denominator))
+    q = rounded(value, digits)
     sign, ds, _ = q.as_tuple()
     ds = "".join(map(str, ds)).ljust(digits, "0")[:digits]
     e = q.adjusted()
@@ -48,33 +45,29 @@ def text(value, digits=17):
 
 def case(name, n, y0_bits, dy0_bits):
     floats = [from_single_bits(y0_bits), from_single_bits(dy0_bits), 0.0]
-    exact = [Fraction(floats[0]), Fraction(floats[1]), Fraction(0)]
     k = 3
     while k < n and not (floats[k - 3] == floats[k - 2] == floats[k - 1] == 0):
         floats.append(single(-floats[k - 3] / ((k - 1) * k)))
-        exact.append(-exact[k - 3] / ((k - 1) * k))
         k += 1
-    floats, exact = floats[:min(n, k)], exact[:min(n, k)]
+    floats = floats[:min(n, k)]
+    exact = exact_coefficients(floats[0], floats[1], len(floats))
     rows = []
     facts = {"firstSubnormal": -1, "firstZero": -1, "worstNormal": -1, "worstSubnormal": -1, "beyondBound": []}
     worst = {"normal": Fraction(-1), "subnormal": Fraction(-1)}
     for k, (f, x) in enumerate(zip(floats, exact)):
-        if f == 0:
-            kind = "exact zero" if x == 0 else "zero"
-        else:
-            kind = "subnormal" if abs(Fraction(f)) < SMALLEST_NORMAL else "normal"
-        error = None if x == 0 and f != 0 else Fraction(0) if x == 0 else (Fraction(f) - x) / x * 2**23
+        what_it_is = kind(f, x)
+        error = error_in_epsilons(f, x)
         rows.append({"k": k, "bits": f"{single_bits(f):08x}", "exact": f"{x.numerator}/{x.denominator}",
-                     "exact17": text(x), "error17": None if error is None else text(error), "kind": kind})
-        if kind == "subnormal" and facts["firstSubnormal"] < 0:
+                     "exact17": text(x), "error17": None if error is None else text(error), "kind": what_it_is})
+        if what_it_is == "subnormal" and facts["firstSubnormal"] < 0:
             facts["firstSubnormal"] = k
-        if kind == "zero" and facts["firstZero"] < 0:
+        if what_it_is == "zero" and facts["firstZero"] < 0:
             facts["firstZero"] = k
-        if kind in worst and error is not None and (error != 0 or kind == "subnormal"):
-            if abs(error) > worst[kind]:
-                worst[kind] = abs(error)
-                facts["worstNormal" if kind == "normal" else "worstSubnormal"] = k
-            if kind == "normal" and abs(error) > Fraction(k // 3, 2):
+        if what_it_is in worst and error is not None and (error != 0 or what_it_is == "subnormal"):
+            if abs(error) > worst[what_it_is]:
+                worst[what_it_is] = abs(error)
+                facts["worstNormal" if what_it_is == "normal" else "worstSubnormal"] = k
+            if what_it_is == "normal" and abs(error) > Fraction(k // 3, 2):
                 facts["beyondBound"].append(k)
     return {"name": name, "n": n, "y0": f"{y0_bits:08x}", "dy0": f"{dy0_bits:08x}", "rows": rows, "facts": facts}
 
@@ -97,7 +90,7 @@ def main():
                  (Fraction(123456789, 1), 3), (Fraction(1, 10**7), 5), (Fraction(5, 10**7), 1),
                  (Fraction(25, 100), 1), (Fraction(1, 7 * 2**149), 17)]
     decimals = [{"fraction": f"{f.numerator}/{f.denominator}", "digits": d, "text": text(f, d)} for f, d in fractions]
-    json.dump({"cases": cases, "decimals": decimals}, __import__("sys").stdout, indent=0)
+    json.dump({"cases": cases, "decimals": decimals}, sys.stdout, indent=0)
     print()
 
 

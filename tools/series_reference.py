@@ -1,13 +1,14 @@
 """The Python side's one reading of a printed series line, one exact solution of
-y'' = -x*y and one rounding to single precision, shared by the README figure's
-script (doc/plot_series.py), the checks of the page's plot and table data
-(tests/browser/plot_check.py, table_check.py) and the makers of the tests' tables
-(tests/make_*.py). Here, in tools/, because a figure's script and several tests
+y'' = -x*y, one rounding to single precision and one exact recurrence with its
+errors, shared by the README figure's script (doc/plot_series.py), the checks of
+the page's plot and table data (tests/browser/plot_check.py, table_check.py) and
+the makers of the tests' tables (tests/make_*.py). Here, in tools/, because a figure's script and several tests
 use it, and none of them owns it.
 
 Needs mpmath (Debian's python3-mpmath, hence /usr/bin/python3) for the exact
 solution; the reading of a series line needs nothing but the standard library.
 """
+import decimal
 import re
 import struct
 from fractions import Fraction
@@ -33,13 +34,55 @@ def from_single_bits(bits):
     return struct.unpack("<f", struct.pack("<I", bits))[0]
 
 
-def printed_terms(line):
-    """{power: coefficient} of a printed series line with finite coefficients,
-    each coefficient as the exact fraction its decimal text stands for. Raises
-    ValueError for any other text (a line with Infinity in it included)."""
+def printed_texts(line):
+    """{power: coefficient's text} of a printed series line with finite
+    coefficients. Raises ValueError for any other text (a line with Infinity in
+    it included)."""
     if not SERIES_LINE.fullmatch(line):
         raise ValueError(f"not a finite series line: {line}")
-    return {int(power): Fraction(text) for text, power in TERM.findall(line)}
+    return {int(power): text for text, power in TERM.findall(line)}
+
+
+def printed_terms(line):
+    """{power: coefficient} of a printed series line with finite coefficients,
+    each coefficient as the exact fraction its decimal text stands for; raises
+    ValueError as printed_texts does."""
+    return {power: Fraction(text) for power, text in printed_texts(line).items()}
+
+
+SMALLEST_NORMAL = Fraction(1, 2**126)
+
+
+def exact_coefficients(a, b, count):
+    """a_0 .. a_{count-1} of (k-1)*k*a_k = -a_{k-3}, a_0 = a, a_1 = b, a_2 = 0,
+    as exact fractions (a and b any numbers Fraction takes exactly)."""
+    coefficients = [Fraction(a), Fraction(b), Fraction(0)]
+    for k in range(3, count):
+        coefficients.append(-coefficients[k - 3] / ((k - 1) * k))
+    return coefficients[:count]
+
+
+def error_in_epsilons(value, exact):
+    """(value - exact) / exact in units of 2^-23, single precision's epsilon, as a
+    fraction: 0 when both are zero, None when only the exact value is."""
+    if exact == 0:
+        return Fraction(0) if value == 0 else None
+    return (Fraction(value) - exact) / exact * 2**23
+
+
+def kind(value, exact):
+    """What a single-precision value is beside its exact one: "exact zero",
+    "zero" (underflowed while the exact value is not), "subnormal" or "normal"."""
+    if value == 0:
+        return "exact zero" if exact == 0 else "zero"
+    return "subnormal" if abs(Fraction(value)) < SMALLEST_NORMAL else "normal"
+
+
+def rounded(value, digits):
+    """A fraction to `digits` significant digits, a tie away from zero (as
+    JavaScript's toPrecision rounds), as a Decimal."""
+    context = decimal.Context(prec=digits, rounding=decimal.ROUND_HALF_UP)
+    return context.divide(decimal.Decimal(value.numerator), decimal.Decimal(value.denominator))
 
 
 class Solution:

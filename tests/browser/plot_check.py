@@ -33,7 +33,7 @@ from fractions import Fraction
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
-from series_reference import Solution, printed_terms, single  # noqa: E402
+from series_reference import Solution, exact_coefficients, printed_terms, single  # noqa: E402
 
 SKIP = 77
 CROSSOVERS = {"10": 0.94, "20": 2.5, "40": 5.5}  # for y(0) = 1, y'(0) = 0
@@ -56,14 +56,6 @@ try:
 except ImportError:
     cannot_run("mpmath is missing (Debian: python3-mpmath, for /usr/bin/python3)")
 mp.mp.dps = 30
-
-
-def truncated(a, b, n):
-    """The first n exact coefficients: (k-1)*k*a_k = -a_{k-3}, a_2 = 0."""
-    coefficients = [Fraction(a), Fraction(b), Fraction(0)]
-    for k in range(3, n):
-        coefficients.append(-coefficients[k - 3] / ((k - 1) * k))
-    return coefficients[:n]
 
 
 def near_sizes(xs, ys):
@@ -159,7 +151,7 @@ def check(folder):
                 if got != want:
                     problems.append(f"{what}: the error passes 1e-3 at {want}, the page says {got}")
             if (y0, dy0) == ("1", "0") and n in CROSSOVERS:
-                exact_terms = truncated(a, b, int(n))
+                exact_terms = exact_coefficients(a, b, int(n))
                 truncation, rounding = [], []
                 for x, y, row in zip(xs, ys, rows):
                     kept = sum(mp.mpf(c.numerator) / c.denominator * mp.mpf(x)**k for k, c in enumerate(exact_terms))

@@ -29,16 +29,10 @@ from fractions import Fraction
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
-from series_reference import from_single_bits, single_bits  # noqa: E402
+from series_reference import (error_in_epsilons, exact_coefficients, from_single_bits, kind,  # noqa: E402
+                              printed_texts, rounded, single_bits)
 
 SKIP = 77
-SMALLEST_NORMAL = Fraction(1, 2**126)
-
-
-def rounded(value, digits):
-    """value to `digits` significant digits, a tie away from zero, as a Decimal."""
-    context = decimal.Context(prec=digits, rounding=decimal.ROUND_HALF_UP)
-    return context.divide(decimal.Decimal(value.numerator), decimal.Decimal(value.denominator))
 
 
 def number(text):
@@ -64,11 +58,8 @@ def check_run(tool, folder, run):
     floats = native_bits(tool, n, y0, dy0)
     if len(rows) != len(floats):
         return [f"{what}: {len(rows)} rows, the native program computes {len(floats)} entries"]
-    printed = {int(power): text for text, power in
-               re.findall(r"\(?(-?\d+(?:\.\d+)?(?:e[+-]\d+)?)\)?x\^(\d+)", line)}
-    exact = [Fraction(from_single_bits(y0)), Fraction(from_single_bits(dy0)), Fraction(0)]
-    for k in range(3, len(rows)):
-        exact.append(-exact[k - 3] / ((k - 1) * k))
+    printed = printed_texts(line)
+    exact = exact_coefficients(from_single_bits(y0), from_single_bits(dy0), len(rows))
     firsts = {}
     for k, (row, bits, x) in enumerate(zip(rows, floats, exact)):
         at = f"{what}, k = {k}"
@@ -84,18 +75,18 @@ def check_run(tool, folder, run):
             problems.append(f"{at}: exact {fraction}, expected {x}")
         if number(exact17) != rounded(x, 17) or (x != 0 and len(re.sub(r"e.*|[-.]", "", exact17).lstrip("0")) != 17):
             problems.append(f"{at}: exact text {exact17}, expected {rounded(x, 17)}")
-        error = None if x == 0 and f != 0 else Fraction(0) if x == 0 else (f - x) / x * 2**23
+        error = error_in_epsilons(f, x)
         if (error is None) != (error17 == "") or error is not None and number(error17) != rounded(error, 17):
             problems.append(f"{at}: error {error17!r} epsilons, expected {error if error is None else rounded(error, 17)}")
         if page_printed != printed.get(k, ""):
             problems.append(f"{at}: printed {page_printed!r}, the series line has {printed.get(k, '')!r}")
-        kind = ("zero" if x != 0 else "exact zero") if f == 0 else "subnormal" if abs(f) < SMALLEST_NORMAL else "normal"
-        firsts.setdefault(kind, k)
+        what_it_is = kind(f, x)
+        firsts.setdefault(what_it_is, k)
         want = []
-        if kind == "subnormal":
-            want.append("first subnormal" if firsts[kind] == k else "subnormal")
-        if kind == "zero":
-            want.append("first zero, exact is not" if firsts[kind] == k else "zero, exact is not")
+        if what_it_is == "subnormal":
+            want.append("first subnormal" if firsts[what_it_is] == k else "subnormal")
+        if what_it_is == "zero":
+            want.append("first zero, exact is not" if firsts[what_it_is] == k else "zero, exact is not")
         if k in printed and decimal.Decimal(printed[k]) != rounded(x, 6):
             want.append("printed ≠ exact to 6 digits")
         if note != "; ".join(want):
