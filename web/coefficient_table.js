@@ -87,13 +87,7 @@ const seriesTable = (() => {
     if (line !== null && record !== null && record.coefficients.every(isFinite)) show();
   }
 
-  $("table-csv").addEventListener("click", () => {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([csv], {type: "text/csv"}));
-    link.download = "series-solver-coefficients.csv";
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-  });
+  $("table-csv").addEventListener("click", () => saveFile([csv], "text/csv", "series-solver-coefficients.csv"));
 
   const view = {
     begin() {

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Makes series-solver.html: page.html with its style, its scripts (the plot's
-maths and drawing, the table of coefficients' maths and view, the spoken forms
-and the console's), the worker's script and the module (gzip, then base64)
+"""Makes series-solver.html: page.html with its style, its scripts (the saving
+of files, the plot's maths and drawing, the table of coefficients' maths and
+view, the spoken forms and the console's), the worker's script and the module (gzip, then base64)
 written into it, so that the page is one file that loads nothing.
 
 Usage: make_page.py --module series-solver.wasm --output series-solver.html
-(run from the folder that holds page.html, page.css, plot_math.js, plot.js,
-exact_coefficients.js, coefficient_table.js, spoken.js, page.js and worker.js)
+(run from the folder that holds page.html, page.css, save_file.js, plot_math.js,
+plot.js, exact_coefficients.js, coefficient_table.js, spoken.js, page.js and
+worker.js)
 """
 import argparse
 import base64
@@ -32,6 +33,7 @@ def main():
     parts = {
         "@STYLE@": read("page.css"),
         "@WORKER@": read("worker.js"),
+        "@SAVE@": read("save_file.js"),
         "@PLOT_MATH@": read("plot_math.js"),
         "@PLOT@": read("plot.js"),
         "@EXACT@": read("exact_coefficients.js"),

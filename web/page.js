@@ -386,11 +386,7 @@
   });
   $("run-again").addEventListener("click", start);
   downloadButton.addEventListener("click", () => {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob(capture, {type: "text/plain"}));
-    link.download = "series-solver-output.txt";
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    saveFile(capture, "text/plain", "series-solver-output.txt");
     typeHere();
   });
 

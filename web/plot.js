@@ -130,14 +130,6 @@ const seriesPlot = (() => {
     }
   }
 
-  function save(text, type, name) {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([text], {type}));
-    link.download = name;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-  }
-
   // An interval typed is drawn; one that cannot be is said so, and the plot
   // stays as it is.
   function takeInterval() {
@@ -155,8 +147,8 @@ const seriesPlot = (() => {
   $("plot-to").addEventListener("change", takeInterval);
   $("plot-default").addEventListener("click", () => { interval = null; redraw(); });
   $("plot-clear").addEventListener("click", () => { runs = []; interval = null; note.textContent = ""; redraw(); });
-  $("plot-csv").addEventListener("click", () => save(csv(runs, data), "text/csv", "series-solver-plot.csv"));
-  $("plot-svg").addEventListener("click", () => save(draw(runs, data, 760), "image/svg+xml", "series-solver-plot.svg"));
+  $("plot-csv").addEventListener("click", () => saveFile([csv(runs, data)], "text/csv", "series-solver-plot.csv"));
+  $("plot-svg").addEventListener("click", () => saveFile([draw(runs, data, 760)], "image/svg+xml", "series-solver-plot.svg"));
   // A new width redraws the picture alone: the fields keep what is being typed
   // in them (a phone's keyboard coming up for them resizes the window).
   let resizing = 0;

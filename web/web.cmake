@@ -18,9 +18,9 @@ add_custom_command(TARGET series-solver POST_BUILD
   VERBATIM)
 
 set(page ${PROJECT_BINARY_DIR}/series-solver.html)
-set(page_parts ${web_dir}/page.html ${web_dir}/page.css ${web_dir}/plot_math.js ${web_dir}/plot.js
-               ${web_dir}/exact_coefficients.js ${web_dir}/coefficient_table.js ${web_dir}/spoken.js
-               ${web_dir}/page.js ${web_dir}/worker.js)
+set(page_parts ${web_dir}/page.html ${web_dir}/page.css ${web_dir}/save_file.js ${web_dir}/plot_math.js
+               ${web_dir}/plot.js ${web_dir}/exact_coefficients.js ${web_dir}/coefficient_table.js
+               ${web_dir}/spoken.js ${web_dir}/page.js ${web_dir}/worker.js)
 add_custom_command(OUTPUT ${page}
   COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_page.py
           --module $<TARGET_FILE:series-solver> --output ${page}
