@@ -188,7 +188,7 @@ const plotMath = (() => {
   function departure(run, level, sign, limit) {
     const errors = errorsOnGrid(run, sign);
     const i = errors.findIndex((e, i) => i / GRID <= limit + 1e-9 && e >= level);
-    return i < 0 || i / GRID > limit + 1e-9 ? Infinity : sign * i / GRID;
+    return i < 0 ? Infinity : sign * i / GRID;
   }
 
   // The default interval: from 0 to a fifth past where the last series leaves the
