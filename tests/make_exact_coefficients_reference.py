@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes exact_coefficients_reference.json: the page's table of coefficients
 worked out here with Python's fractions and decimal modules, independently of
-web/exact_coefficients.js, which tests/exact_coefficients_test.mjs checks
+web/exact_coefficients.js, which tests/web/exact_coefficients_test.mjs checks
 against it.
 
 For each case: the single-precision recurrence as the program runs it (Python's

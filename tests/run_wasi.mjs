@@ -6,6 +6,7 @@
 // counterpart of a limit on a native process's address space. Memory only grows,
 // so its size at the end is its peak.
 import { readFile } from "node:fs/promises";
+import { recordImport } from "../web/dialogue_record.js";
 
 // Node warns that WASI is experimental; that line would mix with the program's.
 process.removeAllListeners("warning");
@@ -15,9 +16,8 @@ const path = process.argv[2];
 const limit = Number(process.env.SERIES_SOLVER_MEMORY_LIMIT || Infinity);
 const wasi = new WASI({ version: "preview1", args: [path], env: {}, returnOnExit: true });
 const module = await WebAssembly.compile(await readFile(path));
-// The page's record of the entries and coefficients (see web/worker.js) has no
-// use here.
-const imports = { ...wasi.getImportObject(), series_solver: { dialogue_record: () => {} } };
+// The page's record of the entries and coefficients has no use here.
+const imports = { ...wasi.getImportObject(), ...recordImport(() => instance.exports.memory, () => {}) };
 const instance = await WebAssembly.instantiate(module, imports);
 const status = wasi.start(instance);
 const size = instance.exports.memory.buffer.byteLength;

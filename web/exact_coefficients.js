@@ -1,159 +1,153 @@
 // The exact coefficients of the recurrence beside the single-precision ones: no
-// page in here, so that Node tests it (tests/exact_coefficients_test.mjs).
+// page in here, so that Node tests it (tests/web/exact_coefficients_test.mjs).
 //
 // a_0 = y(0), a_1 = y'(0), a_2 = 0 and (k-1)*k*a_k = -a_{k-3}, started from the
 // single-precision values the program read, are rationals: each float is m*2^e
 // exactly, and each step divides by an integer. They are kept as BigInt fractions
 // in lowest terms, {n, d} with d > 0.
-"use strict";
-const exactCoefficients = (() => {
-  const EPSILON_SHIFT = 23n;  // single precision's epsilon, 2^-23
-  const SMALLEST_NORMAL = 2 ** -126;
 
-  const abs = (x) => (x < 0n ? -x : x);
-  function gcd(a, b) {
-    a = abs(a);
-    b = abs(b);
-    while (b !== 0n) [a, b] = [b, a % b];
-    return a;
-  }
-  function fraction(n, d) {
-    if (d < 0n) [n, d] = [-n, -d];
-    const g = gcd(n, d) || 1n;
-    return {n: n / g, d: d / g};
-  }
-  const ZERO = {n: 0n, d: 1n};
+const EPSILON_SHIFT = 23n;  // single precision's epsilon, 2^-23
+const SMALLEST_NORMAL = 2 ** -126;
 
-  // A float's 32 bits, read through a DataView: -0 keeps its sign.
-  function bitsOf(value) {
-    const view = new DataView(new ArrayBuffer(4));
-    view.setFloat32(0, value);
-    return view.getUint32(0);
-  }
+const abs = (x) => (x < 0n ? -x : x);
+function gcd(a, b) {
+  a = abs(a);
+  b = abs(b);
+  while (b !== 0n) [a, b] = [b, a % b];
+  return a;
+}
+function fraction(n, d) {
+  if (d < 0n) [n, d] = [-n, -d];
+  const g = gcd(n, d) || 1n;
+  return {n: n / g, d: d / g};
+}
+const ZERO = {n: 0n, d: 1n};
 
-  // A finite float as the fraction it is, from its bits: sign, biased exponent and
-  // significand; a subnormal has exponent field 0 and no implicit leading bit.
-  // null for an infinity or a NaN.
-  function fromFloat(value) {
-    const bits = bitsOf(value);
-    const field = (bits >>> 23) & 0xff;
-    if (field === 0xff) return null;
-    const significand = BigInt(field === 0 ? bits & 0x7fffff : (bits & 0x7fffff) | 0x800000);
-    const m = bits >>> 31 ? -significand : significand;
-    const e = BigInt((field === 0 ? 1 : field) - 150);  // value = m * 2^e
-    return e >= 0n ? fraction(m << e, 1n) : fraction(m, 1n << -e);
-  }
+// A float's 32 bits, read through a DataView: -0 keeps its sign.
+export function bitsOf(value) {
+  const view = new DataView(new ArrayBuffer(4));
+  view.setFloat32(0, value);
+  return view.getUint32(0);
+}
 
-  // a_0 .. a_{count-1} exactly, from the floats y0 and dy0 (finite).
-  function coefficients(count, y0, dy0) {
-    const a = [fromFloat(y0), fromFloat(dy0), ZERO].slice(0, count);
-    for (let k = 3; k < count; k++) {
-      const p = a[k - 3];
-      a.push(fraction(-p.n, p.d * BigInt((k - 1) * k)));
+// A finite float as the fraction it is, from its bits: sign, biased exponent and
+// significand; a subnormal has exponent field 0 and no implicit leading bit.
+// null for an infinity or a NaN.
+export function fromFloat(value) {
+  const bits = bitsOf(value);
+  const field = (bits >>> 23) & 0xff;
+  if (field === 0xff) return null;
+  const significand = BigInt(field === 0 ? bits & 0x7fffff : (bits & 0x7fffff) | 0x800000);
+  const m = bits >>> 31 ? -significand : significand;
+  const e = BigInt((field === 0 ? 1 : field) - 150);  // value = m * 2^e
+  return e >= 0n ? fraction(m << e, 1n) : fraction(m, 1n << -e);
+}
+
+// a_0 .. a_{count-1} exactly, from the floats y0 and dy0 (finite).
+export function coefficients(count, y0, dy0) {
+  const a = [fromFloat(y0), fromFloat(dy0), ZERO].slice(0, count);
+  for (let k = 3; k < count; k++) {
+    const p = a[k - 3];
+    a.push(fraction(-p.n, p.d * BigInt((k - 1) * k)));
+  }
+  return a;
+}
+
+// floor(log10(|r|)) for r != 0.
+function decade(r) {
+  let e = abs(r.n).toString().length - r.d.toString().length;
+  // 10^e <= |n|/d < 10^(e+1), from the digit counts give or take one.
+  const n = abs(r.n);
+  const below = (e) => (e >= 0 ? n < r.d * 10n ** BigInt(e) : n * 10n ** BigInt(-e) < r.d);
+  while (below(e)) e--;
+  while (!below(e + 1)) e++;
+  return e;
+}
+
+// r to `digits` significant digits, in the form Number.prototype.toPrecision
+// writes a double: fixed notation for decimal exponents -6 .. digits-1, else
+// d.ddd…e±x; rounded to nearest, a tie away from zero, as toPrecision rounds.
+// Exact for any fraction: BigInt arithmetic throughout.
+export function decimal(r, digits) {
+  if (r.n === 0n) return digits > 1 ? "0." + "0".repeat(digits - 1) : "0";
+  let e = decade(r);
+  const shift = digits - 1 - e;  // |r| * 10^shift lies in [10^(digits-1), 10^digits)
+  let num = abs(r.n), den = r.d;
+  if (shift >= 0) num *= 10n ** BigInt(shift);
+  else den *= 10n ** BigInt(-shift);
+  let q = num / den;
+  if (2n * (num % den) >= den) q++;
+  if (q === 10n ** BigInt(digits)) {
+    q /= 10n;
+    e++;
+  }
+  const s = q.toString();
+  const sign = r.n < 0n ? "-" : "";
+  if (e < -6 || e >= digits) {
+    return `${sign}${s[0]}${digits > 1 ? "." + s.slice(1) : ""}e${e < 0 ? "-" : "+"}${Math.abs(e)}`;
+  }
+  if (e >= 0) return sign + s.slice(0, e + 1) + (e + 1 < digits ? "." + s.slice(e + 1) : "");
+  return `${sign}0.${"0".repeat(-e - 1)}${s}`;
+}
+
+// The fraction as a double, near enough for words and comparisons: its
+// 17-digit decimal read back.
+export const toNumber = (r) => Number(decimal(r, 17));
+
+// The relative error of the float against the exact value, (float - exact) /
+// exact, in units of 2^-23, exactly; zero when both are zero, null when only
+// the exact value is (it is never so for a chain that is not zero throughout).
+export function errorInEpsilons(value, exact) {
+  const f = fromFloat(value);
+  if (exact.n === 0n) return f.n === 0n ? ZERO : null;
+  // (f.n/f.d - x.n/x.d) / (x.n/x.d) = (f.n*x.d - x.n*f.d) / (f.d*x.n)
+  return fraction((f.n * exact.d - exact.n * f.d) << EPSILON_SHIFT, f.d * exact.n);
+}
+
+// What the float is beside the exact value: "exact zero" (both are zero),
+// "zero" (it has underflowed to zero while the exact value has not),
+// "subnormal" or "normal".
+export function kind(value, exact) {
+  if (value === 0) return exact.n === 0n ? "exact zero" : "zero";
+  return Math.abs(value) < SMALLEST_NORMAL ? "subnormal" : "normal";
+}
+
+// The rows for the program's computed entries (floats) and y(0), y'(0) as it
+// read them: {k, value, bits, exact, error (fraction or null), kind}.
+export function rows(values, y0, dy0) {
+  const exact = coefficients(values.length, y0, dy0);
+  return Array.from(values, (value, k) => ({
+    k, value, bits: bitsOf(value), exact: exact[k],
+    error: errorInEpsilons(value, exact[k]), kind: kind(value, exact[k]),
+  }));
+}
+
+// The README's bound on the recurrence's rounding: at most 2^-24 a step, a_k
+// being ⌊k/3⌋ steps from its start, so ⌊k/3⌋/2 epsilons.
+export const bound = (k) => Math.floor(k / 3) / 2;
+
+// What the rows show: the largest error of a normal value (k, epsilons) and its
+// bound there; the normal values past their bound; the largest share of its
+// bound any normal value uses (k, share); the largest error of a subnormal value;
+// the first subnormal entry and the first that is zero while the exact value is
+// not (k, or -1 when there is none).
+export function analyse(table) {
+  const facts = {worstNormal: null, beyondBound: [], nearest: null, worstSubnormal: null,
+    firstSubnormal: -1, firstZero: -1};
+  for (const row of table) {
+    if (row.kind === "subnormal" && facts.firstSubnormal < 0) facts.firstSubnormal = row.k;
+    if (row.kind === "zero" && facts.firstZero < 0) facts.firstZero = row.k;
+    if (row.error === null || row.error.n === 0n && row.kind !== "subnormal") continue;
+    const size = Math.abs(toNumber(row.error));
+    if (row.kind === "normal") {
+      if (facts.worstNormal === null || size > facts.worstNormal.size) facts.worstNormal = {k: row.k, size, bound: bound(row.k)};
+      if (size > bound(row.k)) facts.beyondBound.push(row.k);
+      const share = size / bound(row.k);
+      if (facts.nearest === null || share > facts.nearest.share) facts.nearest = {k: row.k, share};
+    } else if (row.kind === "subnormal") {
+      if (facts.worstSubnormal === null || size > facts.worstSubnormal.size) facts.worstSubnormal = {k: row.k, size};
     }
-    return a;
   }
+  return facts;
+}
 
-  // floor(log10(|r|)) for r != 0.
-  function decade(r) {
-    let e = abs(r.n).toString().length - r.d.toString().length;
-    // 10^e <= |n|/d < 10^(e+1), from the digit counts give or take one.
-    const n = abs(r.n);
-    const below = (e) => (e >= 0 ? n < r.d * 10n ** BigInt(e) : n * 10n ** BigInt(-e) < r.d);
-    while (below(e)) e--;
-    while (!below(e + 1)) e++;
-    return e;
-  }
-
-  // r to `digits` significant digits, in the form Number.prototype.toPrecision
-  // writes a double: fixed notation for decimal exponents -6 .. digits-1, else
-  // d.ddd…e±x; rounded to nearest, a tie away from zero, as toPrecision rounds.
-  // Exact for any fraction: BigInt arithmetic throughout.
-  function decimal(r, digits) {
-    if (r.n === 0n) return digits > 1 ? "0." + "0".repeat(digits - 1) : "0";
-    let e = decade(r);
-    const shift = digits - 1 - e;  // |r| * 10^shift lies in [10^(digits-1), 10^digits)
-    let num = abs(r.n), den = r.d;
-    if (shift >= 0) num *= 10n ** BigInt(shift);
-    else den *= 10n ** BigInt(-shift);
-    let q = num / den;
-    if (2n * (num % den) >= den) q++;
-    if (q === 10n ** BigInt(digits)) {
-      q /= 10n;
-      e++;
-    }
-    const s = q.toString();
-    const sign = r.n < 0n ? "-" : "";
-    if (e < -6 || e >= digits) {
-      return `${sign}${s[0]}${digits > 1 ? "." + s.slice(1) : ""}e${e < 0 ? "-" : "+"}${Math.abs(e)}`;
-    }
-    if (e >= 0) return sign + s.slice(0, e + 1) + (e + 1 < digits ? "." + s.slice(e + 1) : "");
-    return `${sign}0.${"0".repeat(-e - 1)}${s}`;
-  }
-
-  // The fraction as a double, near enough for words and comparisons: its
-  // 17-digit decimal read back.
-  const toNumber = (r) => Number(decimal(r, 17));
-
-  // The relative error of the float against the exact value, (float - exact) /
-  // exact, in units of 2^-23, exactly; zero when both are zero, null when only
-  // the exact value is (it is never so for a chain that is not zero throughout).
-  function errorInEpsilons(value, exact) {
-    const f = fromFloat(value);
-    if (exact.n === 0n) return f.n === 0n ? ZERO : null;
-    // (f.n/f.d - x.n/x.d) / (x.n/x.d) = (f.n*x.d - x.n*f.d) / (f.d*x.n)
-    return fraction((f.n * exact.d - exact.n * f.d) << EPSILON_SHIFT, f.d * exact.n);
-  }
-
-  // What the float is beside the exact value: "exact zero" (both are zero),
-  // "zero" (it has underflowed to zero while the exact value has not),
-  // "subnormal" or "normal".
-  function kind(value, exact) {
-    if (value === 0) return exact.n === 0n ? "exact zero" : "zero";
-    return Math.abs(value) < SMALLEST_NORMAL ? "subnormal" : "normal";
-  }
-
-  // The rows for the program's computed entries (floats) and y(0), y'(0) as it
-  // read them: {k, value, bits, exact, error (fraction or null), kind}.
-  function rows(values, y0, dy0) {
-    const exact = coefficients(values.length, y0, dy0);
-    return Array.from(values, (value, k) => ({
-      k, value, bits: bitsOf(value), exact: exact[k],
-      error: errorInEpsilons(value, exact[k]), kind: kind(value, exact[k]),
-    }));
-  }
-
-  // The README's bound on the recurrence's rounding: at most 2^-24 a step, a_k
-  // being ⌊k/3⌋ steps from its start, so ⌊k/3⌋/2 epsilons.
-  const bound = (k) => Math.floor(k / 3) / 2;
-
-  // What the rows show: the largest error of a normal value (k, epsilons) and its
-  // bound there; the normal values past their bound; the largest share of its
-  // bound any normal value uses (k, share); the largest error of a subnormal value;
-  // the first subnormal entry and the first that is zero while the exact value is
-  // not (k, or -1 when there is none).
-  function analyse(table) {
-    const facts = {worstNormal: null, beyondBound: [], nearest: null, worstSubnormal: null,
-      firstSubnormal: -1, firstZero: -1};
-    for (const row of table) {
-      if (row.kind === "subnormal" && facts.firstSubnormal < 0) facts.firstSubnormal = row.k;
-      if (row.kind === "zero" && facts.firstZero < 0) facts.firstZero = row.k;
-      if (row.error === null || row.error.n === 0n && row.kind !== "subnormal") continue;
-      const size = Math.abs(toNumber(row.error));
-      if (row.kind === "normal") {
-        if (facts.worstNormal === null || size > facts.worstNormal.size) facts.worstNormal = {k: row.k, size, bound: bound(row.k)};
-        if (size > bound(row.k)) facts.beyondBound.push(row.k);
-        const share = size / bound(row.k);
-        if (facts.nearest === null || share > facts.nearest.share) facts.nearest = {k: row.k, share};
-      } else if (row.kind === "subnormal") {
-        if (facts.worstSubnormal === null || size > facts.worstSubnormal.size) facts.worstSubnormal = {k: row.k, size};
-      }
-    }
-    return facts;
-  }
-
-  return {bitsOf, fromFloat, coefficients, decimal, toNumber, errorInEpsilons, kind, rows, bound, analyse};
-})();
-// Under Node, as a CommonJS module. (In the page, `module` is the element of that
-// id, which has no exports.)
-if (typeof module === "object" && typeof module.exports === "object") module.exports = exactCoefficients;

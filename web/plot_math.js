@@ -1,298 +1,227 @@
-// The plot's mathematics, with no page in it: the printed series read from its
-// line, the exact solution of y'' = -x*y through the same y(0) and y'(0), the error
+// The plot's mathematics, with no page in it: the printed polynomial's value, the
+// exact solution of y'' = -x*y through the same y(0) and y'(0), the error
 // measured against the solution's size, where a series leaves the solution, the
-// default interval, the axes' ticks and the compact forms of numbers in labels.
+// default interval, the axes' ticks and the labels. The series line itself is
+// read by program_output.js.
 // plot.js draws with it; tests/plot_math_test.mjs tests it under Node against a
 // table made with mpmath. Only arithmetic (+ - * /) goes into the numbers plotted,
 // so every engine computes them bit for bit alike.
-"use strict";
-const plotMath = (() => {
-  const LIMIT = 30;  // |x| an interval may reach
-  const GRID = 20;  // a series' departure is looked for at multiples of 1/GRID
-  const NUMBER = "-?(?:Infinity|\\d+(?:\\.\\d+)?(?:e[+-]\\d+)?)";
-  const LINE = new RegExp(`^${NUMBER}x\\^\\d+(?:\\+\\(${NUMBER}\\)x\\^\\d+)*$`);
-  const TERM = new RegExp(`\\(?(${NUMBER})\\)?x\\^(\\d+)`, "g");
+import { floatText, numberText, rounded } from "./program_output.js";
 
-  const PAUSE = "Press enter to continue\n\n";
+const LIMIT = 30;  // |x| an interval may reach
+const GRID = 20;  // a series' departure is looked for at multiples of 1/GRID
 
-  // The series line in a run's standard output: the line after the first pause
-  // and the blank line after it; null until that line is complete.
-  function seriesLineIn(output) {
-    const start = output.indexOf(PAUSE);
-    const end = start < 0 ? -1 : output.indexOf("\n", start + PAUSE.length);
-    return end < 0 ? null : output.slice(start + PAUSE.length, end);
+// The printed polynomial at x (Horner's rule, every power up to the highest).
+export function seriesAt(terms, x) {
+  let top = 0;
+  for (const [k] of terms) top = Math.max(top, k);
+  const c = new Array(top + 1).fill(0);
+  for (const [k, v] of terms) c[k] = v;
+  let sum = 0;
+  for (let k = top; k >= 0; k--) sum = sum * x + c[k];
+  return sum;
+}
+
+// A run's entries from the program's record of them (see worker.js): N, and
+// y(0) and y'(0) as the single-precision values it read, with their labels.
+export function entries(record) {
+  return {n: record.termCount, y0: floatText(record.y0), dy0: floatText(record.dy0), a: record.y0, b: record.dy0};
+}
+
+// One step of y'' = -x*y from c to c + h, |h| <= 1/4, from y(c) and y'(c): the
+// Taylor series of y about c, t_k = y^(k)(c) h^k / k!, whose terms follow
+// (k+2)(k+1) t_{k+2} = -(c h^2 t_k + h^3 t_{k-1}), summed until they no longer
+// count. Short steps keep the terms near the size of their sum, so little is
+// lost to cancellation. Gives y and y' at c + h and `peak`, the largest |y|
+// inside the step: where y' = 0 there, found by bisection. Zeros of y' lie more
+// than 0.57 apart for |x| <= 30, so a step holds at most one, and only where
+// y' changes sign.
+function step(c, y, dy, h) {
+  const t = [y, dy * h, -c * y * h * h / 2];
+  let sum = t[0] + t[1] + t[2];
+  let dsum = t[1] + 2 * t[2];
+  for (let k = 3; k < 200; k++) {
+    const next = -(c * h * h * t[k - 2] + h * h * h * t[k - 3]) / (k * (k - 1));
+    t.push(next);
+    sum += next;
+    dsum += k * next;
+    if (Math.abs(next) + Math.abs(t[k - 1]) + Math.abs(t[k - 2]) <= 1e-18 * (Math.abs(sum) + Math.abs(dsum))) break;
   }
+  const at = (s) => { let p = 0; for (let k = t.length - 1; k >= 0; k--) p = p * s + t[k]; return p; };
+  const slope = (s) => { let p = 0; for (let k = t.length - 1; k >= 1; k--) p = p * s + k * t[k]; return p; };
+  let peak = 0;
+  if (t[1] * dsum < 0) {
+    let lo = 0, hi = 1;
+    for (let i = 0; i < 64; i++) {
+      const mid = (lo + hi) / 2;
+      if (mid === lo || mid === hi) break;
+      if (slope(mid) * t[1] > 0) lo = mid; else hi = mid;
+    }
+    peak = Math.abs(at((lo + hi) / 2));
+  }
+  return {y: at(1), dy: dsum / h, peak};
+}
 
-  // A reader of one run's standard output, given to it piece by piece: it gives
-  // the series line once that line is complete, and null before and after. A run
-  // whose output is cut (a piece undefined: part of a long line left out) or
-  // grows past 64 KiB before its series line (only lines of infinities do) has
-  // none.
-  function seriesLineReader() {
-    let output = "";
-    let done = false;
-    return (text) => {
-      if (done) return null;
-      if (text === undefined || output.length > 65536) {
-        done = true;
-        return null;
+// The exact solution through y(0) = a, y'(0) = b, that is c1*Ai(-x) + c2*Bi(-x),
+// at each of xs (any order), and the solution's size there: the largest |y| on
+// the interval from 0 to x. In double precision, in steps of at most 1/4 from 0
+// outwards through the points of each side in turn.
+export function solve(a, b, xs) {
+  const ys = new Array(xs.length), sizes = new Array(xs.length);
+  for (const side of [1, -1]) {
+    const order = xs.map((x, i) => i).filter((i) => side * xs[i] > 0 || (side === 1 && xs[i] === 0))
+      .sort((i, j) => side * (xs[i] - xs[j]));
+    let c = 0, y = a, dy = b, size = Math.abs(a);
+    for (const i of order) {
+      while (c !== xs[i]) {
+        const left = xs[i] - c;
+        const h = Math.abs(left) <= 0.25 ? left : side * 0.25;
+        const next = step(c, y, dy, h);
+        c = Math.abs(left) <= 0.25 ? xs[i] : c + h;
+        ({y, dy} = next);
+        size = Math.max(size, next.peak, Math.abs(y));
       }
-      output += text;
-      const line = seriesLineIn(output);
-      done = line !== null;
-      return line;
-    };
-  }
-
-  // The terms of a printed series line as [power, coefficient's text] pairs, or
-  // null when the text is not one.
-  function termTexts(line) {
-    if (!LINE.test(line)) return null;
-    return Array.from(line.matchAll(TERM), (m) => [Number(m[2]), m[1]]);
-  }
-
-  // The terms of a printed series line as [power, coefficient] pairs, or null
-  // when the text is not one.
-  function parseSeries(line) {
-    const terms = termTexts(line);
-    return terms && terms.map(([k, text]) => [k, Number(text)]);
-  }
-
-  // The printed polynomial at x (Horner's rule, every power up to the highest).
-  function seriesAt(terms, x) {
-    let top = 0;
-    for (const [k] of terms) top = Math.max(top, k);
-    const c = new Array(top + 1).fill(0);
-    for (const [k, v] of terms) c[k] = v;
-    let sum = 0;
-    for (let k = top; k >= 0; k--) sum = sum * x + c[k];
-    return sum;
-  }
-
-  // A number as a label: plain from 1e-4 up to 1e7, else as 1e20 or -2.5e-7 (no
-  // "+", no trailing zeros). `v` is expected to be rounded already.
-  function numberText(v) {
-    if (v === 0 || !isFinite(v)) return String(v === 0 ? 0 : v);
-    const size = Math.abs(v);
-    if (size >= 1e-4 && size < 1e7) return String(v);
-    return v.toExponential().replace("e+", "e");
-  }
-
-  const rounded = (v, digits) => Number(v.toPrecision(Math.min(Math.max(digits, 1), 17)));
-
-  // A single-precision value in the fewest significant digits that read back to
-  // it: 0.1 for the float nearest 0.1, 1e20 for the one nearest 1e20.
-  function floatText(v) {
-    if (!isFinite(v)) return String(v);
-    for (let p = 1; p < 9; p++) {
-      if (Math.fround(rounded(v, p)) === v) return numberText(rounded(v, p));
+      ys[i] = y;
+      sizes[i] = size;
     }
-    return numberText(rounded(v, 9));
   }
+  return {ys, sizes};
+}
 
-  // A run's entries from the program's record of them (see worker.js): N, and
-  // y(0) and y'(0) as the single-precision values it read, with their labels.
-  function entries(record) {
-    return {n: record.termCount, y0: floatText(record.y0), dy0: floatText(record.dy0), a: record.y0, b: record.dy0};
+// The error of a series value s against the exact value y, relative to the
+// solution's size: 0 where they agree (a zero solution included).
+function relativeError(s, y, size) {
+  const error = Math.abs(s - y);
+  return error === 0 ? 0 : error / size;
+}
+
+// The points x = sign * i / GRID, i = 0, 1, ... up to `limit`.
+function grid(sign, limit) {
+  return Array.from({length: Math.floor(limit * GRID + 1e-9) + 1}, (_, i) => sign * i / GRID);
+}
+
+// Each run's relative error at the grid's points up to the limit, on each side
+// of 0 (worked out once per run: runs do not change).
+const gridErrors = new WeakMap();
+function errorsOnGrid(run, sign) {
+  if (!gridErrors.has(run)) gridErrors.set(run, new Map());
+  const known = gridErrors.get(run);
+  if (!known.has(sign)) {
+    const xs = grid(sign, LIMIT);
+    const {ys, sizes} = solve(run.a, run.b, xs);
+    known.set(sign, xs.map((x, i) => relativeError(seriesAt(run.terms, x), ys[i], sizes[i])));
   }
+  return known.get(sign);
+}
 
-  // One step of y'' = -x*y from c to c + h, |h| <= 1/4, from y(c) and y'(c): the
-  // Taylor series of y about c, t_k = y^(k)(c) h^k / k!, whose terms follow
-  // (k+2)(k+1) t_{k+2} = -(c h^2 t_k + h^3 t_{k-1}), summed until they no longer
-  // count. Short steps keep the terms near the size of their sum, so little is
-  // lost to cancellation. Gives y and y' at c + h and `peak`, the largest |y|
-  // inside the step: where y' = 0 there, found by bisection. Zeros of y' lie more
-  // than 0.57 apart for |x| <= 30, so a step holds at most one, and only where
-  // y' changes sign.
-  function step(c, y, dy, h) {
-    const t = [y, dy * h, -c * y * h * h / 2];
-    let sum = t[0] + t[1] + t[2];
-    let dsum = t[1] + 2 * t[2];
-    for (let k = 3; k < 200; k++) {
-      const next = -(c * h * h * t[k - 2] + h * h * h * t[k - 3]) / (k * (k - 1));
-      t.push(next);
-      sum += next;
-      dsum += k * next;
-      if (Math.abs(next) + Math.abs(t[k - 1]) + Math.abs(t[k - 2]) <= 1e-18 * (Math.abs(sum) + Math.abs(dsum))) break;
-    }
-    const at = (s) => { let p = 0; for (let k = t.length - 1; k >= 0; k--) p = p * s + t[k]; return p; };
-    const slope = (s) => { let p = 0; for (let k = t.length - 1; k >= 1; k--) p = p * s + k * t[k]; return p; };
-    let peak = 0;
-    if (t[1] * dsum < 0) {
-      let lo = 0, hi = 1;
-      for (let i = 0; i < 64; i++) {
-        const mid = (lo + hi) / 2;
-        if (mid === lo || mid === hi) break;
-        if (slope(mid) * t[1] > 0) lo = mid; else hi = mid;
-      }
-      peak = Math.abs(at((lo + hi) / 2));
-    }
-    return {y: at(1), dy: dsum / h, peak};
+// Where a run's series leaves the solution on the side of 0 that `sign` gives,
+// within `limit`: the first point of the grid where its relative error reaches
+// `level`; Infinity when it does not.
+export function departure(run, level, sign, limit) {
+  const errors = errorsOnGrid(run, sign);
+  const i = errors.findIndex((e, i) => i / GRID <= limit + 1e-9 && e >= level);
+  return i < 0 ? Infinity : sign * i / GRID;
+}
+
+// The default interval: from 0 to a fifth past where the last series leaves the
+// solution (its error reaches the solution's size), in halves, at most to the
+// limit, and to the limit when a series stays with the solution that far.
+export function defaultInterval(runs) {
+  const leave = Math.max(0.5, ...runs.map((run) => Math.min(departure(run, 1, 1, LIMIT / 1.2), LIMIT / 1.2)));
+  return [0, Math.min(LIMIT, Math.ceil(leave * 1.2 * 2) / 2)];
+}
+
+// The interval typed in the fields, or what is wrong with it.
+export function readInterval(fromText, toText) {
+  const from = fromText.trim() === "" ? NaN : Number(fromText);
+  const to = toText.trim() === "" ? NaN : Number(toText);
+  if (!isFinite(from)) return {problem: "from x is not a number"};
+  if (!isFinite(to)) return {problem: "to x is not a number"};
+  if (!(from < to)) return {problem: "from x must be less than to x"};
+  if (from < -LIMIT || to > LIMIT) return {problem: `the interval must lie within ${-LIMIT} ≤ x ≤ ${LIMIT}`};
+  return {interval: [from, to]};
+}
+
+// The samples of each run over [from, to]: x, then per run the exact solution,
+// the series, series - exact and the relative error.
+export function sample(runs, from, to, points) {
+  const xs = Array.from({length: points}, (_, i) => from + (to - from) * i / (points - 1));
+  const columns = runs.map((run) => {
+    const {ys, sizes} = solve(run.a, run.b, xs);
+    const ss = xs.map((x) => seriesAt(run.terms, x));
+    return {ys, ss, es: ss.map((s, i) => s - ys[i]), rs: ss.map((s, i) => relativeError(s, ys[i], sizes[i]))};
+  });
+  return {xs, columns};
+}
+
+// Round values for the ticks of [lo, hi], about `count` of them, each with its
+// label: as many digits as tell the ticks apart, in compact form.
+export function ticks(lo, hi, count) {
+  if (!(hi > lo)) return [[lo, numberText(rounded(lo, 6))]];
+  const raw = (hi - lo) / count;
+  const unit = 10 ** Math.floor(Math.log10(raw));
+  const size = [1, 2, 5, 10].find((f) => f * unit >= raw) || 10;
+  const step = size * unit;
+  const first = Math.ceil(lo / step), last = Math.floor(hi / step + 1e-9);
+  const top = Math.max(Math.abs(first), Math.abs(last)) * step;
+  const digits = Math.floor(Math.log10(top)) - Math.floor(Math.log10(step)) + 1;
+  const out = [];
+  for (let k = first; k <= last; k++) {
+    const v = k === 0 ? 0 : rounded(k * step, 15);
+    out.push([v, numberText(rounded(v, digits))]);
   }
+  return out;
+}
 
-  // The exact solution through y(0) = a, y'(0) = b, that is c1*Ai(-x) + c2*Bi(-x),
-  // at each of xs (any order), and the solution's size there: the largest |y| on
-  // the interval from 0 to x. In double precision, in steps of at most 1/4 from 0
-  // outwards through the points of each side in turn.
-  function solve(a, b, xs) {
-    const ys = new Array(xs.length), sizes = new Array(xs.length);
-    for (const side of [1, -1]) {
-      const order = xs.map((x, i) => i).filter((i) => side * xs[i] > 0 || (side === 1 && xs[i] === 0))
-        .sort((i, j) => side * (xs[i] - xs[j]));
-      let c = 0, y = a, dy = b, size = Math.abs(a);
-      for (const i of order) {
-        while (c !== xs[i]) {
-          const left = xs[i] - c;
-          const h = Math.abs(left) <= 0.25 ? left : side * 0.25;
-          const next = step(c, y, dy, h);
-          c = Math.abs(left) <= 0.25 ? xs[i] : c + h;
-          ({y, dy} = next);
-          size = Math.max(size, next.peak, Math.abs(y));
-        }
-        ys[i] = y;
-        sizes[i] = size;
-      }
-    }
-    return {ys, sizes};
+// The range of values drawn, with a quarter of it to spare each side; a flat
+// set of values gets a range of its own size.
+export function valueRange(values) {
+  let lo = Infinity, hi = -Infinity;
+  for (const v of values) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
+  if (!(hi > lo)) {
+    const spread = Math.max(Math.abs(hi), Math.abs(lo)) * 1e-6 || 1;
+    return [lo - spread, hi + spread];
   }
+  return [lo - (hi - lo) * 0.25, hi + (hi - lo) * 0.25];
+}
 
-  // The error of a series value s against the exact value y, relative to the
-  // solution's size: 0 where they agree (a zero solution included).
-  function relativeError(s, y, size) {
-    const error = Math.abs(s - y);
-    return error === 0 ? 0 : error / size;
-  }
+// The decades of the relative error's logarithmic axis: up to that of its
+// largest value, and no higher than 1e2 (a hundred times the solution's size is
+// far gone); down to that of its smallest value other than 0, at most 12 decades
+// below the top and at least 3.
+export function errorDecades(errors) {
+  let largest = 0, smallest = Infinity;
+  for (const e of errors) if (e > 0) { largest = Math.max(largest, e); smallest = Math.min(smallest, e); }
+  if (largest === 0) return [-3, 0];
+  const top = Math.min(2, Math.ceil(Math.log10(largest))) + 0;  // + 0: never -0
+  const bottom = Math.min(top - 3, Math.max(top - 12, Math.floor(Math.log10(Math.min(smallest, 10 ** top)))));
+  return [bottom, top];
+}
 
-  // The points x = sign * i / GRID, i = 0, 1, ... up to `limit`.
-  function grid(sign, limit) {
-    return Array.from({length: Math.floor(limit * GRID + 1e-9) + 1}, (_, i) => sign * i / GRID);
-  }
+// The labelled decades of [bottom, top], at most 7 of them.
+export function decadeTicks(bottom, top) {
+  const every = Math.ceil((top - bottom) / 6);
+  const out = [];
+  for (let d = top; d >= bottom; d -= every) out.unshift([d, d === 0 ? "1" : `1e${d}`]);
+  return out;
+}
 
-  // Each run's relative error at the grid's points up to the limit, on each side
-  // of 0 (worked out once per run: runs do not change).
-  const gridErrors = new WeakMap();
-  function errorsOnGrid(run, sign) {
-    if (!gridErrors.has(run)) gridErrors.set(run, new Map());
-    const known = gridErrors.get(run);
-    if (!known.has(sign)) {
-      const xs = grid(sign, LIMIT);
-      const {ys, sizes} = solve(run.a, run.b, xs);
-      known.set(sign, xs.map((x, i) => relativeError(seriesAt(run.terms, x), ys[i], sizes[i])));
-    }
-    return known.get(sign);
-  }
+export function label(run) {
+  return `N = ${run.n}, y(0) = ${run.y0}, y'(0) = ${run.dy0}`;
+}
 
-  // Where a run's series leaves the solution on the side of 0 that `sign` gives,
-  // within `limit`: the first point of the grid where its relative error reaches
-  // `level`; Infinity when it does not.
-  function departure(run, level, sign, limit) {
-    const errors = errorsOnGrid(run, sign);
-    const i = errors.findIndex((e, i) => i / GRID <= limit + 1e-9 && e >= level);
-    return i < 0 ? Infinity : sign * i / GRID;
-  }
+// What the plot shows, in words: where each series' relative error passes 1e-3.
+export function describe(runs, from, to) {
+  const where = runs.map((run) => {
+    const at = [];
+    if (to > 0) at.push(departure(run, 1e-3, 1, to));
+    if (from < 0) at.push(departure(run, 1e-3, -1, -from));
+    const found = at.filter(isFinite).map((x) => `x ≈ ${x.toFixed(2)}`);
+    return `${label(run)}: ` + (found.length > 0 ? `the error passes 1e-3 at ${found.join(" and ")}.`
+      : "the error stays below 1e-3 here.");
+  });
+  return `The exact solution and ${runs.length} printed series for ${numberText(rounded(from, 6))} ≤ x ≤ ` +
+    `${numberText(rounded(to, 6))}, above; below, on a logarithmic scale, each series' error relative to the ` +
+    "solution's size (|series − exact| over the largest |exact| from 0 to x). " + where.join(" ");
+}
 
-  // The default interval: from 0 to a fifth past where the last series leaves the
-  // solution (its error reaches the solution's size), in halves, at most to the
-  // limit, and to the limit when a series stays with the solution that far.
-  function defaultInterval(runs) {
-    const leave = Math.max(0.5, ...runs.map((run) => Math.min(departure(run, 1, 1, LIMIT / 1.2), LIMIT / 1.2)));
-    return [0, Math.min(LIMIT, Math.ceil(leave * 1.2 * 2) / 2)];
-  }
-
-  // The interval typed in the fields, or what is wrong with it.
-  function readInterval(fromText, toText) {
-    const from = fromText.trim() === "" ? NaN : Number(fromText);
-    const to = toText.trim() === "" ? NaN : Number(toText);
-    if (!isFinite(from)) return {problem: "from x is not a number"};
-    if (!isFinite(to)) return {problem: "to x is not a number"};
-    if (!(from < to)) return {problem: "from x must be less than to x"};
-    if (from < -LIMIT || to > LIMIT) return {problem: `the interval must lie within ${-LIMIT} ≤ x ≤ ${LIMIT}`};
-    return {interval: [from, to]};
-  }
-
-  // The samples of each run over [from, to]: x, then per run the exact solution,
-  // the series, series - exact and the relative error.
-  function sample(runs, from, to, points) {
-    const xs = Array.from({length: points}, (_, i) => from + (to - from) * i / (points - 1));
-    const columns = runs.map((run) => {
-      const {ys, sizes} = solve(run.a, run.b, xs);
-      const ss = xs.map((x) => seriesAt(run.terms, x));
-      return {ys, ss, es: ss.map((s, i) => s - ys[i]), rs: ss.map((s, i) => relativeError(s, ys[i], sizes[i]))};
-    });
-    return {xs, columns};
-  }
-
-  // Round values for the ticks of [lo, hi], about `count` of them, each with its
-  // label: as many digits as tell the ticks apart, in compact form.
-  function ticks(lo, hi, count) {
-    if (!(hi > lo)) return [[lo, numberText(rounded(lo, 6))]];
-    const raw = (hi - lo) / count;
-    const unit = 10 ** Math.floor(Math.log10(raw));
-    const size = [1, 2, 5, 10].find((f) => f * unit >= raw) || 10;
-    const step = size * unit;
-    const first = Math.ceil(lo / step), last = Math.floor(hi / step + 1e-9);
-    const top = Math.max(Math.abs(first), Math.abs(last)) * step;
-    const digits = Math.floor(Math.log10(top)) - Math.floor(Math.log10(step)) + 1;
-    const out = [];
-    for (let k = first; k <= last; k++) {
-      const v = k === 0 ? 0 : rounded(k * step, 15);
-      out.push([v, numberText(rounded(v, digits))]);
-    }
-    return out;
-  }
-
-  // The range of values drawn, with a quarter of it to spare each side; a flat
-  // set of values gets a range of its own size.
-  function valueRange(values) {
-    let lo = Infinity, hi = -Infinity;
-    for (const v of values) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
-    if (!(hi > lo)) {
-      const spread = Math.max(Math.abs(hi), Math.abs(lo)) * 1e-6 || 1;
-      return [lo - spread, hi + spread];
-    }
-    return [lo - (hi - lo) * 0.25, hi + (hi - lo) * 0.25];
-  }
-
-  // The decades of the relative error's logarithmic axis: up to that of its
-  // largest value, and no higher than 1e2 (a hundred times the solution's size is
-  // far gone); down to that of its smallest value other than 0, at most 12 decades
-  // below the top and at least 3.
-  function errorDecades(errors) {
-    let largest = 0, smallest = Infinity;
-    for (const e of errors) if (e > 0) { largest = Math.max(largest, e); smallest = Math.min(smallest, e); }
-    if (largest === 0) return [-3, 0];
-    const top = Math.min(2, Math.ceil(Math.log10(largest))) + 0;  // + 0: never -0
-    const bottom = Math.min(top - 3, Math.max(top - 12, Math.floor(Math.log10(Math.min(smallest, 10 ** top)))));
-    return [bottom, top];
-  }
-
-  // The labelled decades of [bottom, top], at most 7 of them.
-  function decadeTicks(bottom, top) {
-    const every = Math.ceil((top - bottom) / 6);
-    const out = [];
-    for (let d = top; d >= bottom; d -= every) out.unshift([d, d === 0 ? "1" : `1e${d}`]);
-    return out;
-  }
-
-  function label(run) {
-    return `N = ${run.n}, y(0) = ${run.y0}, y'(0) = ${run.dy0}`;
-  }
-
-  // What the plot shows, in words: where each series' relative error passes 1e-3.
-  function describe(runs, from, to) {
-    const where = runs.map((run) => {
-      const at = [];
-      if (to > 0) at.push(departure(run, 1e-3, 1, to));
-      if (from < 0) at.push(departure(run, 1e-3, -1, -from));
-      const found = at.filter(isFinite).map((x) => `x ≈ ${x.toFixed(2)}`);
-      return `${label(run)}: ` + (found.length > 0 ? `the error passes 1e-3 at ${found.join(" and ")}.`
-        : "the error stays below 1e-3 here.");
-    });
-    return `The exact solution and ${runs.length} printed series for ${numberText(rounded(from, 6))} ≤ x ≤ ` +
-      `${numberText(rounded(to, 6))}, above; below, on a logarithmic scale, each series' error relative to the ` +
-      "solution's size (|series − exact| over the largest |exact| from 0 to x). " + where.join(" ");
-  }
-
-  return {seriesLineReader, termTexts, parseSeries, seriesAt, numberText, floatText, entries, solve, departure,
-    defaultInterval, readInterval, sample, ticks, valueRange, errorDecades, decadeTicks, label, describe};
-})();

@@ -29,77 +29,73 @@
 //   minus 5 times x to the power 9
 // Other text is left as it is. Pure: the page (page.js) and the tests under Node
 // (tests/web/spoken_test.mjs) use the same function.
-"use strict";
-const spokenForm = (() => {
-  const NUMBER = String.raw`(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][-+]?\d+)?|Infinity|NaN`;
-  // A sign is a sign where no letter, digit, point or closing bracket comes before it.
-  const SIGNED = String.raw`(?<![\w.)])[-+]?(?:${NUMBER})`;
-  const PATTERN = new RegExp([
-    String.raw`\((?<bracketed>[-+]?(?:${NUMBER}))\)x\^(?<power>[-+]?\d+)`,  // +(c)x^k
-    String.raw`(?<coefficient>${SIGNED})x\^(?<firstPower>[-+]?\d+)`,        // the first term, cx^k
-    String.raw`(?<![A-Za-z])(?<name>[A-Za-z])(?<primes>'*)\((?<argument>[^()]*)\)`,  // y'(0)
-    String.raw`(?<![A-Za-z])(?<primed>[A-Za-z])(?<marks>'+)(?![A-Za-z])`,  // y''
-    String.raw`(?<number>${SIGNED})`,
-    // A hyphen between letters (series-solver) is not an operator.
-    String.raw`(?<operator>[+=^≤≥≈−]|(?<![A-Za-z])-|-(?![A-Za-z]))`,
-  ].join("|"), "g");
-  const OPERATORS = {"-": "minus", "−": "minus", "+": "plus", "=": "equals", "^": "to the power",
-    "≤": "less than or equal to", "≥": "greater than or equal to", "≈": "approximately"};
 
-  function primes(count) {
-    return count === 0 ? "" : count === 1 ? " prime" : count === 2 ? " double prime" : " prime".repeat(count);
-  }
+const NUMBER = String.raw`(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][-+]?\d+)?|Infinity|NaN`;
+// A sign is a sign where no letter, digit, point or closing bracket comes before it.
+const SIGNED = String.raw`(?<![\w.)])[-+]?(?:${NUMBER})`;
+const PATTERN = new RegExp([
+  String.raw`\((?<bracketed>[-+]?(?:${NUMBER}))\)x\^(?<power>[-+]?\d+)`,  // +(c)x^k
+  String.raw`(?<coefficient>${SIGNED})x\^(?<firstPower>[-+]?\d+)`,        // the first term, cx^k
+  String.raw`(?<![A-Za-z])(?<name>[A-Za-z])(?<primes>'*)\((?<argument>[^()]*)\)`,  // y'(0)
+  String.raw`(?<![A-Za-z])(?<primed>[A-Za-z])(?<marks>'+)(?![A-Za-z])`,  // y''
+  String.raw`(?<number>${SIGNED})`,
+  // A hyphen between letters (series-solver) is not an operator.
+  String.raw`(?<operator>[+=^≤≥≈−]|(?<![A-Za-z])-|-(?![A-Za-z]))`,
+].join("|"), "g");
+const OPERATORS = {"-": "minus", "−": "minus", "+": "plus", "=": "equals", "^": "to the power",
+  "≤": "less than or equal to", "≥": "greater than or equal to", "≈": "approximately"};
 
-  // "-7.71605e-05" -> "minus 7.71605 times 10 to the power minus 5".
-  function number(text) {
-    const sign = text[0] === "-" ? "minus " : text[0] === "+" ? "plus " : "";
-    const body = sign === "" ? text : text.slice(1);
-    if (body === "Infinity") return sign + "infinity";
-    if (body === "NaN") return sign + "not a number";
-    const [mantissa, exponent] = body.split(/[eE]/);
-    if (exponent === undefined) return sign + mantissa;
-    return `${sign}${mantissa} times 10 to the power ${integer(exponent)}`;
-  }
+function primes(count) {
+  return count === 0 ? "" : count === 1 ? " prime" : count === 2 ? " double prime" : " prime".repeat(count);
+}
 
-  // "-05" -> "minus 5", "+10" -> "10".
-  function integer(text) {
-    const value = text.replace(/^[-+]?0*(?=\d)/, "");
-    return text[0] === "-" ? `minus ${value}` : value;
-  }
+// "-7.71605e-05" -> "minus 7.71605 times 10 to the power minus 5".
+function number(text) {
+  const sign = text[0] === "-" ? "minus " : text[0] === "+" ? "plus " : "";
+  const body = sign === "" ? text : text.slice(1);
+  if (body === "Infinity") return sign + "infinity";
+  if (body === "NaN") return sign + "not a number";
+  const [mantissa, exponent] = body.split(/[eE]/);
+  if (exponent === undefined) return sign + mantissa;
+  return `${sign}${mantissa} times 10 to the power ${integer(exponent)}`;
+}
 
-  // Words put in for symbols are kept apart from their neighbours by one space,
-  // and from punctuation after them by none; line ends stay.
-  function join(parts) {
-    return parts.join("").replace(/ {2,}/g, " ").replace(/ ([,.;:!?])(?=\s|$)/g, "$1")
-      .replace(/ *\n */g, "\n").replace(/^ | $/g, "");
-  }
+// "-05" -> "minus 5", "+10" -> "10".
+function integer(text) {
+  const value = text.replace(/^[-+]?0*(?=\d)/, "");
+  return text[0] === "-" ? `minus ${value}` : value;
+}
 
-  function speak(text) {
-    const parts = [];
-    let at = 0;
-    for (const match of text.matchAll(PATTERN)) {
-      parts.push(text.slice(at, match.index), " ");
-      at = match.index + match[0].length;
-      const g = match.groups;
-      if (g.bracketed !== undefined) {
-        parts.push(`${number(g.bracketed)} times x to the power ${integer(g.power)}`);
-      } else if (g.coefficient !== undefined) {
-        parts.push(`${number(g.coefficient)} times x to the power ${integer(g.firstPower)}`);
-      } else if (g.name !== undefined) {
-        parts.push(`${g.name}${primes(g.primes.length)} of ${speak(g.argument)}`);
-      } else if (g.primed !== undefined) {
-        parts.push(g.primed + primes(g.marks.length));
-      } else if (g.number !== undefined) {
-        parts.push(number(g.number));
-      } else {
-        parts.push(OPERATORS[g.operator]);
-      }
-      parts.push(" ");
+// Words put in for symbols are kept apart from their neighbours by one space,
+// and from punctuation after them by none; line ends stay.
+function join(parts) {
+  return parts.join("").replace(/ {2,}/g, " ").replace(/ ([,.;:!?])(?=\s|$)/g, "$1")
+    .replace(/ *\n */g, "\n").replace(/^ | $/g, "");
+}
+
+export function speak(text) {
+  const parts = [];
+  let at = 0;
+  for (const match of text.matchAll(PATTERN)) {
+    parts.push(text.slice(at, match.index), " ");
+    at = match.index + match[0].length;
+    const g = match.groups;
+    if (g.bracketed !== undefined) {
+      parts.push(`${number(g.bracketed)} times x to the power ${integer(g.power)}`);
+    } else if (g.coefficient !== undefined) {
+      parts.push(`${number(g.coefficient)} times x to the power ${integer(g.firstPower)}`);
+    } else if (g.name !== undefined) {
+      parts.push(`${g.name}${primes(g.primes.length)} of ${speak(g.argument)}`);
+    } else if (g.primed !== undefined) {
+      parts.push(g.primed + primes(g.marks.length));
+    } else if (g.number !== undefined) {
+      parts.push(number(g.number));
+    } else {
+      parts.push(OPERATORS[g.operator]);
     }
-    parts.push(text.slice(at));
-    return join(parts);
+    parts.push(" ");
   }
+  parts.push(text.slice(at));
+  return join(parts);
+}
 
-  return {speak};
-})();
-if (typeof module === "object") module.exports = spokenForm;

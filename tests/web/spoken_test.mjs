@@ -4,10 +4,8 @@
 //
 // Usage: node tests/web/spoken_test.mjs
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
 import test from "node:test";
-
-const { speak } = createRequire(import.meta.url)("../../web/spoken.js");
+import { speak } from "../../web/spoken.js";
 
 const CASES = [
   // The worked example's series: every sign and exponent in words.

@@ -1,0 +1,81 @@
+// web/exact_coefficients.js under Node, against sources of its own:
+// - exact_coefficients_reference.json, written with Python's fractions and decimal
+//   modules (make_exact_coefficients_reference.py): the exact coefficients, their
+//   17-digit text, each float's error in epsilons, what each float is beside its
+//   exact value, and what the rows show, for runs from y(0) = 3e38, 0.1, 0 and
+//   edge cases of the float range; fractions whose 17-digit text is a tie;
+// - JavaScript's own toPrecision, for the decimal text of floats at 1 to 21
+//   digits (both round a tie away from zero).
+//
+// Usage: node tests/web/exact_coefficients_test.mjs
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import test from "node:test";
+import * as exact from "../../web/exact_coefficients.js";
+
+const reference = JSON.parse(readFileSync(new URL("../exact_coefficients_reference.json", import.meta.url), "utf8"));
+const check = (condition, message) => assert.ok(condition, message);
+
+const view = new DataView(new ArrayBuffer(4));
+function floatOf(bits) {
+  view.setUint32(0, bits);
+  return view.getFloat32(0);
+}
+const fractionText = (r) => `${r.n}/${r.d}`;
+
+test("every row of every case, and the facts drawn from them, are the reference's", () => {
+  for (const c of reference.cases) {
+    const values = Float32Array.from(c.rows, (row) => floatOf(parseInt(row.bits, 16)));
+    const rows = exact.rows(values, floatOf(parseInt(c.y0, 16)), floatOf(parseInt(c.dy0, 16)));
+    check(rows.length === c.rows.length, `${c.name}: ${rows.length} rows, expected ${c.rows.length}`);
+    for (const [k, want] of c.rows.entries()) {
+      const got = rows[k];
+      const what = `${c.name}, a_${k}`;
+      check(got.bits === parseInt(want.bits, 16), `${what}: bits ${got.bits.toString(16)}, expected ${want.bits}`);
+      check(fractionText(got.exact) === want.exact, `${what}: exact ${fractionText(got.exact)}, expected ${want.exact}`);
+      check(exact.decimal(got.exact, 17) === want.exact17, `${what}: ${exact.decimal(got.exact, 17)}, expected ${want.exact17}`);
+      const error = got.error === null ? null : exact.decimal(got.error, 17);
+      check(error === want.error17, `${what}: error ${error} epsilons, expected ${want.error17}`);
+      check(got.kind === want.kind, `${what}: ${got.kind}, expected ${want.kind}`);
+    }
+    const facts = exact.analyse(rows);
+    const got = {
+      firstSubnormal: facts.firstSubnormal, firstZero: facts.firstZero,
+      worstNormal: facts.worstNormal?.k ?? -1, worstSubnormal: facts.worstSubnormal?.k ?? -1,
+      beyondBound: facts.beyondBound,
+    };
+    check(JSON.stringify(got) === JSON.stringify(c.facts), `${c.name}: the rows show ${JSON.stringify(got)}, expected ${JSON.stringify(c.facts)}`);
+    if (facts.worstNormal !== null) {
+      check(facts.worstNormal.bound === Math.floor(facts.worstNormal.k / 3) / 2, `${c.name}: the bound at the largest error`);
+    }
+  }
+});
+
+test("decimal texts: ties, and rounding up to the next power of ten", () => {
+  for (const { fraction, digits, text } of reference.decimals) {
+    const [n, d] = fraction.split("/").map(BigInt);
+    assert.equal(exact.decimal({ n, d }, digits), text, `${fraction} to ${digits} digits`);
+  }
+});
+
+test("the decimal text of floats, normal and subnormal, both signs, is toPrecision's", () => {
+  // Bit patterns 0x00000001 to 0x7f7fffff in steps of a prime, with each sign.
+  let compared = 0;
+  for (let bits = 1; bits <= 0x7f7fffff; bits += 2654435) {
+    for (const sign of [0, 0x80000000]) {
+      const value = floatOf((bits | sign) >>> 0);
+      const digits = 1 + (compared % 21);
+      assert.equal(exact.decimal(exact.fromFloat(value), digits), value.toPrecision(digits), `${value} to ${digits} digits`);
+      compared++;
+    }
+  }
+});
+
+test("a float's fraction comes from its bits, and an infinity or a NaN has none", () => {
+  // -0, the smallest subnormal, the largest float.
+  for (const [bits, want] of [[0x80000000, "0/1"], [0x00000001, `1/${2n ** 149n}`],
+    [0x7f7fffff, `${(2n ** 24n - 1n) * 2n ** 104n}/1`], [0xbf400000, "-3/4"]]) {
+    assert.equal(fractionText(exact.fromFloat(floatOf(bits))), want, `the float with bits ${bits.toString(16)}`);
+  }
+  for (const value of [Infinity, -Infinity, NaN]) assert.equal(exact.fromFloat(value), null, `a fraction for ${value}`);
+});
