@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
-"""Makes series-solver.html: page.html with its style, its scripts (the saving
-of files, the plot's maths and drawing, the table of coefficients' maths and
-view, the spoken forms and the console's), the worker's script and the module (gzip, then base64)
-written into it, so that the page is one file that loads nothing.
+"""Makes series-solver.html: page.html with its style, the page's script and the
+worker's script (each one bundle that esbuild made from its entry, page.js and
+worker.js, and all they import) and the module (gzip, then base64) written into
+it, so that the page is one file that loads nothing.
 
-Usage: make_page.py --module series-solver.wasm --output series-solver.html
-(run from the folder that holds page.html, page.css, save_file.js, plot_math.js,
-plot.js, exact_coefficients.js, coefficient_table.js, spoken.js, page.js and
-worker.js)
+Usage: make_page.py --page-script page.js --worker-script worker.js
+                    --module series-solver.wasm --output series-solver.html
+(run from the folder that holds page.html and page.css)
 """
 import argparse
 import base64
@@ -21,6 +20,8 @@ def read(path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page-script", required=True)
+    parser.add_argument("--worker-script", required=True)
     parser.add_argument("--module", required=True)
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
@@ -32,14 +33,8 @@ def main():
         module = base64.b64encode(gzip.compress(f.read(), compresslevel=9, mtime=0)).decode("ascii")
     parts = {
         "@STYLE@": read("page.css"),
-        "@WORKER@": read("worker.js"),
-        "@SAVE@": read("save_file.js"),
-        "@PLOT_MATH@": read("plot_math.js"),
-        "@PLOT@": read("plot.js"),
-        "@EXACT@": read("exact_coefficients.js"),
-        "@TABLE@": read("coefficient_table.js"),
-        "@SPOKEN@": read("spoken.js"),
-        "@SCRIPT@": read("page.js"),
+        "@WORKER@": read(args.worker_script),
+        "@SCRIPT@": read(args.page_script),
         "@MODULE@": module,
     }
     page = read("page.html")

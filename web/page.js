@@ -6,9 +6,10 @@
 // HEAD + TAIL bytes is shown as its first HEAD and last TAIL bytes with a note
 // between them of how many are left out; the first CAP bytes of standard output
 // can be downloaded as they were written. The plot (plot.js) and the table of
-// coefficients (coefficient_table.js) are told of each start, the run's series
-// line (read once here from the standard output), and what the program read and
-// computed (the worker's record), and nothing else.
+// coefficients (coefficient_table.js) are told of each start and handed each
+// whole run once: what the program read and computed (the worker's record,
+// dialogue_record.js) with the run's series line (read once here from the
+// standard output), whichever came first; and nothing else.
 //
 // Screen readers get the transcript's twin, #spoken (role=log, a polite live
 // region, not shown, not in a selection to copy), and not #transcript itself
@@ -28,396 +29,406 @@
 // plot's and the table's summaries, whenever their views show a new one.
 //
 // The module is compiled once per page load; each run's worker gets the compiled
-// module.
-"use strict";
-(() => {
-  const HEAD = 16384;
-  const TAIL = 16384;
-  const CAP = 32 << 20;
+// module. This is the page's entry: the bundle made from it and all it imports
+// is the page's one script (make_page.py).
+import { mountTable } from "./coefficient_table.js";
+import { mountPlot } from "./plot.js";
+import { seriesLineReader } from "./program_output.js";
+import { joinRun } from "./run_join.js";
+import { saveFile } from "./save_file.js";
+import { speak } from "./spoken.js";
 
-  const $ = (id) => document.getElementById(id);
-  const body = document.body;
-  const screen = $("screen");
-  const transcript = $("transcript");
-  const line = $("line");  // the line being typed, not yet sent
-  const cursor = $("cursor");
-  const keys = $("keys");  // where typing goes
-  const status = $("status");
-  const footer = status.parentElement;
-  const downloadButton = $("download");
-  const downloadNote = $("download-note");
-  const encoder = new TextEncoder();
+const HEAD = 16384;
+const TAIL = 16384;
+const CAP = 32 << 20;
 
-  function decodeBase64(text) {
-    const binary = atob(text.replace(/\s+/g, ""));
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
+const $ = (id) => document.getElementById(id);
+const body = document.body;
+const screen = $("screen");
+const transcript = $("transcript");
+const line = $("line");  // the line being typed, not yet sent
+const cursor = $("cursor");
+const keys = $("keys");  // where typing goes
+const status = $("status");
+const footer = status.parentElement;
+const downloadButton = $("download");
+const downloadNote = $("download-note");
+const encoder = new TextEncoder();
+
+function decodeBase64(text) {
+  const binary = atob(text.replace(/\s+/g, ""));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+const spoken = $("spoken");
+// The module is in the page gzipped (make_page.py), inflated by the browser.
+const inflated = new Blob([decodeBase64($("module").textContent)]).stream()
+  .pipeThrough(new DecompressionStream("gzip"));
+const compiled = new Response(inflated).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent], {type: "text/javascript"}));
+
+let worker = null;
+let running = false;
+let capture = [];  // the first CAP bytes of standard output
+let written = 0;  // bytes of standard output in all
+let notes = {};  // fd: {span, twin, count, shown, shownAt} of a line being left out, while it grows
+let readSeriesLine = null;  // the run's series line from its output (program_output.js)
+let run = null;  // this run's record and series line, joined (run_join.js)
+let unsaid = "";  // output not yet in #spoken
+let announcements = [];  // texts for announceOnce to say at the run's end
+const NOTE_INTERVAL_MS = 1000;  // the note changes at most this often, and at the line's end
+
+function setStatus(text, ended) {
+  status.textContent = text;
+  footer.classList.toggle("ended", ended);
+  // Ctrl-D and Stop are for a running program.
+  $("end-input").disabled = ended;
+  $("stop").disabled = ended;
+}
+
+function formatCount(count) {
+  return count.toLocaleString("en-US");
+}
+
+// Appends text of a kind ("out", "err", "typed") before the line being typed.
+function append(text, kind) {
+  if (text === "") return;
+  const last = line.previousSibling;
+  if (last !== null && last.className === kind) {
+    last.firstChild.appendData(text);
+    return;
   }
+  const span = document.createElement("span");
+  span.className = kind;
+  span.textContent = text;
+  transcript.insertBefore(span, line);
+}
 
-  const spoken = $("spoken");
-  // The module is in the page gzipped (make_page.py), inflated by the browser.
-  const inflated = new Blob([decodeBase64($("module").textContent)]).stream()
-    .pipeThrough(new DecompressionStream("gzip"));
-  const compiled = new Response(inflated).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
-  const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent], {type: "text/javascript"}));
+// #spoken gets one paragraph for all that is to be said at once, as Orca says
+// only the last of several objects added close together: the spoken form of
+// each line of `texts` that is not blank, one a line, then the element `more`.
+function say(texts, more = null) {
+  const lines = texts.flatMap((text) => text.split("\n")).filter((line) => line.trim() !== "");
+  if (lines.length === 0 && more === null) return;
+  const piece = document.createElement("p");
+  piece.textContent = lines.map(speak).join("\n");
+  if (more !== null) piece.append(lines.length > 0 ? "\n" : "", more);
+  spoken.append(piece);
+}
 
-  let worker = null;
-  let running = false;
-  let capture = [];  // the first CAP bytes of standard output
-  let written = 0;  // bytes of standard output in all
-  let notes = {};  // fd: {span, twin, count, shown, shownAt} of a line being left out, while it grows
-  let readSeriesLine = null;  // the run's series line from its output (plot_math.js)
-  let unsaid = "";  // output not yet in #spoken
-  let announcements = [];  // texts for announceOnce to say at the run's end
-  const NOTE_INTERVAL_MS = 1000;  // the note changes at most this often, and at the line's end
+// Output is said when the program waits or ends or a line's middle is left out
+// (the program's every line is followed by one of these soon), and, while it
+// writes on, its whole lines once they are more than HEAD bytes. Not sooner:
+// Orca skips a piece when the next one comes before it has got to it, which a
+// busy machine makes seconds.
+function sayLater(text) {
+  unsaid += text;
+  if (unsaid.length <= HEAD) return;
+  const end = unsaid.lastIndexOf("\n") + 1;
+  say([unsaid.slice(0, end)]);
+  unsaid = unsaid.slice(end);
+}
+function sayUnsaid(texts = [], more = null) {
+  say([unsaid, ...texts], more);
+  unsaid = "";
+}
 
-  function setStatus(text, ended) {
-    status.textContent = text;
-    footer.classList.toggle("ended", ended);
-    // Ctrl-D and Stop are for a running program.
-    $("end-input").disabled = ended;
-    $("stop").disabled = ended;
+function announceOnce(text) {
+  if (running) {
+    announcements.push(text);
+  } else {
+    say([text]);
   }
+}
 
-  function formatCount(count) {
-    return count.toLocaleString("en-US");
-  }
+function writeNote(note) {
+  note.span.textContent = note.twin.textContent = `… ${formatCount(note.count)} bytes of this line left out here …`;
+  note.shown = note.count;
+  note.shownAt = performance.now();
+}
 
-  // Appends text of a kind ("out", "err", "typed") before the line being typed.
-  function append(text, kind) {
-    if (text === "") return;
-    const last = line.previousSibling;
-    if (last !== null && last.className === kind) {
-      last.firstChild.appendData(text);
-      return;
-    }
+function showOmitted(fd, count) {
+  let note = notes[fd];
+  if (note === undefined) {
     const span = document.createElement("span");
-    span.className = kind;
-    span.textContent = text;
+    span.className = "omitted";
     transcript.insertBefore(span, line);
+    const twin = document.createElement("span");
+    note = notes[fd] = {span, twin, count, shown: 0, shownAt: 0};
+    writeNote(note);
+    sayUnsaid([], twin);
   }
+  note.count = count;
+  if (performance.now() - note.shownAt >= NOTE_INTERVAL_MS) writeNote(note);
+}
 
-  // #spoken gets one paragraph for all that is to be said at once, as Orca says
-  // only the last of several objects added close together: the spoken form of
-  // each line of `texts` that is not blank, one a line, then the element `more`.
-  function say(texts, more = null) {
-    const lines = texts.flatMap((text) => text.split("\n")).filter((line) => line.trim() !== "");
-    if (lines.length === 0 && more === null) return;
-    const piece = document.createElement("p");
-    piece.textContent = lines.map(spokenForm.speak).join("\n");
-    if (more !== null) piece.append(lines.length > 0 ? "\n" : "", more);
-    spoken.append(piece);
-  }
+// The line's end, or the run's: the note says the final count.
+function finishNote(fd) {
+  const note = notes[fd];
+  if (note === undefined) return;
+  if (note.shown !== note.count) writeNote(note);
+  delete notes[fd];
+}
 
-  // Output is said when the program waits or ends or a line's middle is left out
-  // (the program's every line is followed by one of these soon), and, while it
-  // writes on, its whole lines once they are more than HEAD bytes. Not sooner:
-  // Orca skips a piece when the next one comes before it has got to it, which a
-  // busy machine makes seconds.
-  function sayLater(text) {
-    unsaid += text;
-    if (unsaid.length <= HEAD) return;
-    const end = unsaid.lastIndexOf("\n") + 1;
-    say([unsaid.slice(0, end)]);
-    unsaid = unsaid.slice(end);
-  }
-  function sayUnsaid(texts = [], more = null) {
-    say([unsaid, ...texts], more);
-    unsaid = "";
-  }
-
-  function announceOnce(text) {
-    if (running) {
-      announcements.push(text);
-    } else {
-      say([text]);
-    }
-  }
-
-  function writeNote(note) {
-    note.span.textContent = note.twin.textContent = `… ${formatCount(note.count)} bytes of this line left out here …`;
-    note.shown = note.count;
-    note.shownAt = performance.now();
-  }
-
-  function showOmitted(fd, count) {
-    let note = notes[fd];
-    if (note === undefined) {
-      const span = document.createElement("span");
-      span.className = "omitted";
-      transcript.insertBefore(span, line);
-      const twin = document.createElement("span");
-      note = notes[fd] = {span, twin, count, shown: 0, shownAt: 0};
-      writeNote(note);
-      sayUnsaid([], twin);
-    }
-    note.count = count;
-    if (performance.now() - note.shownAt >= NOTE_INTERVAL_MS) writeNote(note);
-  }
-
-  // The line's end, or the run's: the note says the final count.
-  function finishNote(fd) {
-    const note = notes[fd];
-    if (note === undefined) return;
-    if (note.shown !== note.count) writeNote(note);
-    delete notes[fd];
-  }
-
-  // Keeps the end of the transcript in view while it grows, unless the reader has
-  // scrolled back.
-  let following = true;
-  let scrollPending = false;
-  let placed = -1;  // where the page itself last scrolled the console to
-  screen.addEventListener("scroll", () => {
-    // The page's own scrolling is reported late, when more may have been written
-    // or the console been made shorter: only the reader's counts.
-    if (screen.scrollTop === placed) return;
-    following = screen.scrollTop + screen.clientHeight >= screen.scrollHeight - 8;
+// Keeps the end of the transcript in view while it grows, unless the reader has
+// scrolled back.
+let following = true;
+let scrollPending = false;
+let placed = -1;  // where the page itself last scrolled the console to
+screen.addEventListener("scroll", () => {
+  // The page's own scrolling is reported late, when more may have been written
+  // or the console been made shorter: only the reader's counts.
+  if (screen.scrollTop === placed) return;
+  following = screen.scrollTop + screen.clientHeight >= screen.scrollHeight - 8;
+});
+function placeKeys() {
+  // The hidden input sits at the cursor, so that the browser keeps it (and the
+  // on-screen keyboard's text) in view.
+  keys.style.left = `${cursor.offsetLeft}px`;
+  keys.style.top = `${cursor.offsetTop}px`;
+}
+function afterChange() {
+  if (scrollPending) return;
+  scrollPending = true;
+  requestAnimationFrame(() => {
+    scrollPending = false;
+    placeKeys();
+    if (!following) return;
+    screen.scrollTop = screen.scrollHeight;
+    placed = screen.scrollTop;
   });
-  function placeKeys() {
-    // The hidden input sits at the cursor, so that the browser keeps it (and the
-    // on-screen keyboard's text) in view.
-    keys.style.left = `${cursor.offsetLeft}px`;
-    keys.style.top = `${cursor.offsetTop}px`;
-  }
-  function afterChange() {
-    if (scrollPending) return;
-    scrollPending = true;
-    requestAnimationFrame(() => {
-      scrollPending = false;
-      placeKeys();
-      if (!following) return;
-      screen.scrollTop = screen.scrollHeight;
-      placed = screen.scrollTop;
-    });
-  }
-  // And while the console's height changes under it: an on-screen keyboard
-  // coming up, the plot appearing below.
-  new ResizeObserver(afterChange).observe(screen);
+}
+// And while the console's height changes under it: an on-screen keyboard
+// coming up, the plot appearing below.
+new ResizeObserver(afterChange).observe(screen);
 
-  function updateDownload() {
-    downloadButton.disabled = written === 0;
-    downloadNote.textContent = written > CAP
-      ? `(the download holds the first ${formatCount(CAP)} of ${formatCount(written)} bytes written)`
-      : "";
-  }
+function updateDownload() {
+  downloadButton.disabled = written === 0;
+  downloadNote.textContent = written > CAP
+    ? `(the download holds the first ${formatCount(CAP)} of ${formatCount(written)} bytes written)`
+    : "";
+}
 
-  function ended(text) {
-    running = false;
-    finishNote(1);
-    finishNote(2);
-    sayUnsaid([text, ...announcements]);
-    announcements = [];
-    body.classList.remove("live");
-    // What was typed and not sent stays on the screen, as at a terminal.
-    append(line.textContent, "typed");
-    line.textContent = "";
-    keys.value = "";
-    if (worker !== null) worker.terminate();
-    worker = null;
-    setStatus(text, true);
-    updateDownload();
-    afterChange();
-  }
+function ended(text) {
+  running = false;
+  finishNote(1);
+  finishNote(2);
+  sayUnsaid([text, ...announcements]);
+  announcements = [];
+  body.classList.remove("live");
+  // What was typed and not sent stays on the screen, as at a terminal.
+  append(line.textContent, "typed");
+  line.textContent = "";
+  keys.value = "";
+  if (worker !== null) worker.terminate();
+  worker = null;
+  setStatus(text, true);
+  updateDownload();
+  afterChange();
+}
 
-  function onMessage(event) {
-    const message = event.data;
-    if (message.type === "show") {
-      for (const item of message.items) {
-        const seriesLine = item.fd === 1 ? readSeriesLine(item.text) : null;  // text undefined: a line's middle left out
-        if (seriesLine !== null) {
-          seriesPlot.seriesLine(seriesLine);
-          seriesTable.seriesLine(seriesLine);
-        }
-        if (item.text !== undefined) {
-          finishNote(item.fd);
-          append(item.text, item.fd === 2 ? "err" : "out");
-          sayLater(item.text);
-        } else {
-          showOmitted(item.fd, item.omitted);
-        }
+// The views, each handed every whole run once (run_join.js).
+const plot = mountPlot();
+const table = mountTable();
+function showRun(whole) {
+  plot.show(whole);
+  table.show(whole);
+}
+
+function onMessage(event) {
+  const message = event.data;
+  if (message.type === "show") {
+    for (const item of message.items) {
+      const seriesLine = item.fd === 1 ? readSeriesLine(item.text) : null;  // text undefined: a line's middle left out
+      if (seriesLine !== null) run.line(seriesLine);
+      if (item.text !== undefined) {
+        finishNote(item.fd);
+        append(item.text, item.fd === 2 ? "err" : "out");
+        sayLater(item.text);
+      } else {
+        showOmitted(item.fd, item.omitted);
       }
-      for (const chunk of message.capture) capture.push(chunk);
-      written = message.written;
-      if (running) setStatus(written > HEAD + TAIL ? `running: ${formatCount(written)} bytes written` : "running", false);
-      updateDownload();
-      afterChange();
-    } else if (message.type === "record") {
-      seriesPlot.record(message);
-      seriesTable.record(message);
-    } else if (message.type === "waiting") {
-      sayUnsaid();
-      setStatus("waiting for input", false);
-    } else if (message.type === "exit") {
-      ended(`exit status ${message.status}`);
-    } else if (message.type === "fault") {
-      ended(`the program failed: ${message.message}`);
     }
-  }
-
-  function start() {
-    if (worker !== null) worker.terminate();
-    for (const node of Array.from(transcript.childNodes)) {
-      if (node !== line && node !== cursor) node.remove();
-    }
-    spoken.textContent = "";
-    // What a run ended by this one had still to say comes first in the next
-    // paragraph, not in one of its own that the next could cut short.
-    unsaid = announcements.map((text) => text + "\n").join("");
-    announcements = [];
-    line.textContent = "";
-    keys.value = "";
-    capture = [];
-    written = 0;
-    notes = {};
-    following = true;
-    running = true;
-    body.classList.add("live");
-    setStatus("running", false);
+    for (const chunk of message.capture) capture.push(chunk);
+    written = message.written;
+    if (running) setStatus(written > HEAD + TAIL ? `running: ${formatCount(written)} bytes written` : "running", false);
     updateDownload();
-    readSeriesLine = plotMath.seriesLineReader();
-    seriesPlot.begin();
-    seriesTable.begin();
-    const started = worker = new Worker(workerUrl);
-    worker.onmessage = onMessage;
-    worker.onerror = (event) => ended(`the page's runtime failed: ${event.message}`);
-    // Lines typed before the module is there reach the worker first; it queues
-    // them until the program reads.
-    compiled.then(
-      (module) => started.postMessage({type: "start", module, head: HEAD, tail: TAIL, cap: CAP}),
-      (error) => { if (worker === started) ended(`this browser cannot run the program: ${error}`); });
-    typeHere();
     afterChange();
+  } else if (message.type === "record") {
+    run.record(message.record);
+  } else if (message.type === "waiting") {
+    sayUnsaid();
+    setStatus("waiting for input", false);
+  } else if (message.type === "exit") {
+    ended(`exit status ${message.status}`);
+  } else if (message.type === "fault") {
+    ended(`the program failed: ${message.message}`);
   }
+}
 
-  // A terminal's line discipline: text typed is echoed and held until Enter sends
-  // the line; Ctrl-D sends what is held, or, on an empty line, ends the input.
-  function send(text) {
-    append(text, "typed");
-    worker.postMessage({type: "input", bytes: encoder.encode(text)});
+function start() {
+  if (worker !== null) worker.terminate();
+  for (const node of Array.from(transcript.childNodes)) {
+    if (node !== line && node !== cursor) node.remove();
   }
+  spoken.textContent = "";
+  // What a run ended by this one had still to say comes first in the next
+  // paragraph, not in one of its own that the next could cut short.
+  unsaid = announcements.map((text) => text + "\n").join("");
+  announcements = [];
+  line.textContent = "";
+  keys.value = "";
+  capture = [];
+  written = 0;
+  notes = {};
+  following = true;
+  running = true;
+  body.classList.add("live");
+  setStatus("running", false);
+  updateDownload();
+  readSeriesLine = seriesLineReader();
+  run = joinRun(showRun);
+  table.start();
+  const started = worker = new Worker(workerUrl);
+  worker.onmessage = onMessage;
+  worker.onerror = (event) => ended(`the page's runtime failed: ${event.message}`);
+  // Lines typed before the module is there reach the worker first; it queues
+  // them until the program reads.
+  compiled.then(
+    (module) => started.postMessage({type: "start", module, head: HEAD, tail: TAIL, cap: CAP}),
+    (error) => { if (worker === started) ended(`this browser cannot run the program: ${error}`); });
+  typeHere();
+  afterChange();
+}
 
-  function enter() {
-    const text = keys.value;
-    keys.value = "";
-    line.textContent = "";
-    if (running) send(text + "\n");
-    afterChange();
+// A terminal's line discipline: text typed is echoed and held until Enter sends
+// the line; Ctrl-D sends what is held, or, on an empty line, ends the input.
+function send(text) {
+  append(text, "typed");
+  worker.postMessage({type: "input", bytes: encoder.encode(text)});
+}
+
+function enter() {
+  const text = keys.value;
+  keys.value = "";
+  line.textContent = "";
+  if (running) send(text + "\n");
+  afterChange();
+}
+
+function endInput() {
+  if (!running) return;
+  const text = keys.value;
+  keys.value = "";
+  line.textContent = "";
+  if (text !== "") {
+    send(text);
+  } else {
+    worker.postMessage({type: "end"});
   }
+  afterChange();
+}
 
-  function endInput() {
-    if (!running) return;
-    const text = keys.value;
-    keys.value = "";
-    line.textContent = "";
-    if (text !== "") {
-      send(text);
-    } else {
-      worker.postMessage({type: "end"});
-    }
-    afterChange();
-  }
+function stop(echo) {
+  if (!running) return;
+  append(line.textContent + echo, "typed");
+  line.textContent = "";
+  ended("stopped");
+}
 
-  function stop(echo) {
-    if (!running) return;
-    append(line.textContent + echo, "typed");
-    line.textContent = "";
-    ended("stopped");
-  }
+// Whether text is selected to copy: in the page, or in the field typed into,
+// whose selection Firefox's getSelection() does not see.
+const selected = () => String(getSelection()) !== "" || keys.selectionStart !== keys.selectionEnd;
 
-  // Whether text is selected to copy: in the page, or in the field typed into,
-  // whose selection Firefox's getSelection() does not see.
-  const selected = () => String(getSelection()) !== "" || keys.selectionStart !== keys.selectionEnd;
-
-  keys.addEventListener("keydown", (event) => {
-    if (event.isComposing) return;
-    const plainCtrl = event.ctrlKey && !event.altKey && !event.metaKey;
-    if (event.key === "Enter") {
-      event.preventDefault();
-      enter();
-    } else if (plainCtrl && (event.key === "d" || event.key === "D")) {
-      event.preventDefault();
-      endInput();
-    } else if (plainCtrl && (event.key === "c" || event.key === "C") && !selected()) {
-      // As at a terminal, when there is nothing selected to copy.
-      event.preventDefault();
-      stop("^C");
-    }
-  });
-  // Text arrives here however it is typed (keys, an on-screen keyboard, pasting);
-  // line ends within it (a phone's Enter, pasted lines) send lines.
-  keys.addEventListener("input", () => {
-    if (!running) {
-      keys.value = "";
-      return;
-    }
-    const lines = keys.value.split(/\r\n|\r|\n/);
-    keys.value = lines.pop();
-    for (const text of lines) send(text + "\n");
-    line.textContent = keys.value;
-    afterChange();
-  });
-  keys.addEventListener("focus", () => body.classList.add("focused"));
-  keys.addEventListener("blur", () => body.classList.remove("focused"));
-
-  // A click or tap on the console types there, unless it selected text to copy.
-  screen.addEventListener("mouseup", () => {
-    if (!selected()) keys.focus();
-  });
-
-  // The buttons do not take the focus from where typing goes, and give it back
-  // after a click; not after a tap, which would bring a phone's keyboard up.
-  let tapped = false;
-  for (const button of document.querySelectorAll("nav button")) {
-    button.addEventListener("mousedown", (event) => event.preventDefault());
-    button.addEventListener("pointerdown", (event) => { tapped = event.pointerType === "touch"; });
-  }
-  function typeHere() {
-    if (!tapped) keys.focus();
-  }
-  $("end-input").addEventListener("click", () => {
+keys.addEventListener("keydown", (event) => {
+  if (event.isComposing) return;
+  const plainCtrl = event.ctrlKey && !event.altKey && !event.metaKey;
+  if (event.key === "Enter") {
+    event.preventDefault();
+    enter();
+  } else if (plainCtrl && (event.key === "d" || event.key === "D")) {
+    event.preventDefault();
     endInput();
-    typeHere();
-  });
-  $("stop").addEventListener("click", () => {
-    stop("");
-    typeHere();
-  });
-  $("run-again").addEventListener("click", start);
-  downloadButton.addEventListener("click", () => {
-    saveFile(capture, "text/plain", "series-solver-output.txt");
-    typeHere();
-  });
-
-  // On a phone the on-screen keyboard covers the bottom of the page, where the
-  // prompt being answered is. Where the browser does not shrink the page for it
-  // (the viewport's interactive-widget=resizes-content asks that of those that
-  // can), the page is fitted to what is visible (not while it is zoomed in), and
-  // the line being typed is scrolled into view.
-  if (window.visualViewport) {
-    visualViewport.addEventListener("resize", () => {
-      body.style.height = visualViewport.scale === 1 ? `${visualViewport.height}px` : "";
-      if (document.activeElement === keys) requestAnimationFrame(() => cursor.scrollIntoView({block: "nearest"}));
-    });
+  } else if (plainCtrl && (event.key === "c" || event.key === "C") && !selected()) {
+    // As at a terminal, when there is nothing selected to copy.
+    event.preventDefault();
+    stop("^C");
   }
-
-  // The plot's and the table of coefficients' summaries, each said once for each
-  // new one while its view is shown, the plot's first.
-  const summaries = [["plot", "plot-summary"], ["table", "table-summary"]]
-    .map(([view, id]) => ({view: $(view), text: $(id), said: ""}));
-  const summaryWatch = new MutationObserver(() => {
-    for (const summary of summaries) {
-      const text = summary.view.hidden ? "" : summary.text.textContent;
-      if (text !== "" && text !== summary.said) announceOnce(text);
-      summary.said = text;
-    }
-  });
-  for (const {text} of summaries) summaryWatch.observe(text, {childList: true, characterData: true, subtree: true});
-
-  try {
-    start();
-  } catch (error) {
-    ended(`this browser cannot run the program: ${error}`);
+});
+// Text arrives here however it is typed (keys, an on-screen keyboard, pasting);
+// line ends within it (a phone's Enter, pasted lines) send lines.
+keys.addEventListener("input", () => {
+  if (!running) {
+    keys.value = "";
+    return;
   }
-})();
+  const lines = keys.value.split(/\r\n|\r|\n/);
+  keys.value = lines.pop();
+  for (const text of lines) send(text + "\n");
+  line.textContent = keys.value;
+  afterChange();
+});
+keys.addEventListener("focus", () => body.classList.add("focused"));
+keys.addEventListener("blur", () => body.classList.remove("focused"));
+
+// A click or tap on the console types there, unless it selected text to copy.
+screen.addEventListener("mouseup", () => {
+  if (!selected()) keys.focus();
+});
+
+// The buttons do not take the focus from where typing goes, and give it back
+// after a click; not after a tap, which would bring a phone's keyboard up.
+let tapped = false;
+for (const button of document.querySelectorAll("nav button")) {
+  button.addEventListener("mousedown", (event) => event.preventDefault());
+  button.addEventListener("pointerdown", (event) => { tapped = event.pointerType === "touch"; });
+}
+function typeHere() {
+  if (!tapped) keys.focus();
+}
+$("end-input").addEventListener("click", () => {
+  endInput();
+  typeHere();
+});
+$("stop").addEventListener("click", () => {
+  stop("");
+  typeHere();
+});
+$("run-again").addEventListener("click", start);
+downloadButton.addEventListener("click", () => {
+  saveFile(capture, "text/plain", "series-solver-output.txt");
+  typeHere();
+});
+
+// On a phone the on-screen keyboard covers the bottom of the page, where the
+// prompt being answered is. Where the browser does not shrink the page for it
+// (the viewport's interactive-widget=resizes-content asks that of those that
+// can), the page is fitted to what is visible (not while it is zoomed in), and
+// the line being typed is scrolled into view.
+if (window.visualViewport) {
+  visualViewport.addEventListener("resize", () => {
+    body.style.height = visualViewport.scale === 1 ? `${visualViewport.height}px` : "";
+    if (document.activeElement === keys) requestAnimationFrame(() => cursor.scrollIntoView({block: "nearest"}));
+  });
+}
+
+// The plot's and the table of coefficients' summaries, each said once for each
+// new one while its view is shown, the plot's first.
+const summaries = [["plot", "plot-summary"], ["table", "table-summary"]]
+  .map(([view, id]) => ({view: $(view), text: $(id), said: ""}));
+const summaryWatch = new MutationObserver(() => {
+  for (const summary of summaries) {
+    const text = summary.view.hidden ? "" : summary.text.textContent;
+    if (text !== "" && text !== summary.said) announceOnce(text);
+    summary.said = text;
+  }
+});
+for (const {text} of summaries) summaryWatch.observe(text, {childList: true, characterData: true, subtree: true});
+
+try {
+  start();
+} catch (error) {
+  ended(`this browser cannot run the program: ${error}`);
+}

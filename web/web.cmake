@@ -17,14 +17,26 @@ add_custom_command(TARGET series-solver POST_BUILD
           -O2 --strip-debug --strip-producers -o $<TARGET_FILE:series-solver>
   VERBATIM)
 
+# The page's two scripts, each bundled by esbuild from its entry and every module
+# it imports (web/*.js are ES modules): page.js for the page, worker.js for the
+# worker that runs the module. Run from web/, so that the bundles' bytes depend
+# only on the sources and esbuild's version, not on where the tree is.
+find_program(ESBUILD esbuild REQUIRED)  # Debian: esbuild
+file(GLOB web_modules CONFIGURE_DEPENDS ${web_dir}/*.js)
+set(bundles ${PROJECT_BINARY_DIR}/page-scripts)
+set(esbuild_options --bundle --format=iife --charset=utf8 --log-level=warning)
+add_custom_command(OUTPUT ${bundles}/page.js ${bundles}/worker.js
+  COMMAND ${ESBUILD} page.js ${esbuild_options} --outfile=${bundles}/page.js
+  COMMAND ${ESBUILD} worker.js ${esbuild_options} --outfile=${bundles}/worker.js
+  DEPENDS ${web_modules}
+  WORKING_DIRECTORY ${web_dir}
+  VERBATIM)
 set(page ${PROJECT_BINARY_DIR}/series-solver.html)
-set(page_parts ${web_dir}/page.html ${web_dir}/page.css ${web_dir}/save_file.js ${web_dir}/plot_math.js
-               ${web_dir}/plot.js ${web_dir}/exact_coefficients.js ${web_dir}/coefficient_table.js
-               ${web_dir}/spoken.js ${web_dir}/page.js ${web_dir}/worker.js)
 add_custom_command(OUTPUT ${page}
-  COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_page.py
-          --module $<TARGET_FILE:series-solver> --output ${page}
-  DEPENDS series-solver ${web_dir}/make_page.py ${page_parts}
+  COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_page.py --page-script ${bundles}/page.js
+          --worker-script ${bundles}/worker.js --module $<TARGET_FILE:series-solver> --output ${page}
+  DEPENDS series-solver ${web_dir}/make_page.py ${web_dir}/page.html ${web_dir}/page.css
+          ${bundles}/page.js ${bundles}/worker.js
   WORKING_DIRECTORY ${web_dir}
   VERBATIM)
 add_custom_target(page ALL DEPENDS ${page})
@@ -41,14 +53,13 @@ endif()
 add_test(NAME program COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/program_test.py
                               $<TARGET_FILE:series-solver>)
 set_tests_properties(program PROPERTIES TIMEOUT 300 ENVIRONMENT NODE=${NODE_PROGRAM})
-# The plot's maths (plot_math.js) against tests/plot_math_table.json, made with
-# mpmath, with the entries and series lines of this module run under Node's WASI.
-add_test(NAME plot_math COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/plot_math_test.mjs
-                                $<TARGET_FILE:series-solver>)
-set_tests_properties(plot_math PROPERTIES TIMEOUT 120)
-# The exact coefficients' module against a table made with Python's fractions.
-add_test(NAME exact_coefficients COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/exact_coefficients_test.mjs
-                                         ${web_dir}/exact_coefficients.js)
+# The plot's maths (plot_math.js) on the entries and series lines of this module
+# run under Node's WASI, against tests/plot_math_table.json, made with mpmath. The
+# page's modules that need no program are tested in the native build
+# (tests/web), wherever Node.js is.
+add_test(NAME plot_math_program COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/plot_math_program_test.mjs
+                                        $<TARGET_FILE:series-solver>)
+set_tests_properties(plot_math_program PROPERTIES TIMEOUT 120)
 # The native side of the check of the page's table of coefficients: the
 # recurrence's own source, compiled for this machine by its C++ compiler.
 find_program(SERIES_SOLVER_HOST_CXX NAMES c++ g++ clang++)
@@ -66,8 +77,6 @@ if(SERIES_SOLVER_HOST_CXX)
 else()
   message(WARNING "no C++ compiler for this machine (c++): the check of the page's table of coefficients is left out")
 endif()
-# The spoken forms that screen readers are given of the output (web/spoken.js).
-add_test(NAME spoken_form COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/web/spoken_test.mjs)
 # The page's test in each engine: Debian's chromium and firefox-esr, and WebKitGTK
 # (tests/browser: `npm ci` there first, as web/ci.sh does); skipped when an
 # engine cannot start, unless SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a

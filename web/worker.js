@@ -17,10 +17,12 @@
 // To the page: {type: "show", items: [{fd, text} or {fd, omitted}], capture:
 // [chunks], written}, {type: "waiting"}, {type: "exit", status, written},
 // {type: "fault", message} and, once the program has read its entries and computed
-// the coefficients, {type: "record", termCount, y0, dy0, coefficients}: N, y(0)
-// and y'(0) as the program read them, and the computed coefficients a_0, a_1, ...
-// (a Float32Array, bit for bit the program's).
-"use strict";
+// the coefficients, {type: "record", record}: the run's record as
+// dialogue_record.js defines it.
+//
+// The entry of the worker's bundle, which the page holds as text and starts from
+// a blob: URL (make_page.py).
+import { recordImport } from "./dialogue_record.js";
 
 // WASI error numbers.
 const SUCCESS = 0;
@@ -258,12 +260,8 @@ function fd_read(fd, iovs, count, readAddress) {
   return SUCCESS;
 }
 
-// What the program read and computed (src/console/main.cpp): passed on to the
-// page, the coefficients copied out of the module's memory as they are.
-function dialogue_record(termCount, y0, dy0, computed, count) {
-  const coefficients = new Float32Array(memory.buffer.slice(computed, computed + 4 * count));
-  postMessage({type: "record", termCount, y0, dy0, coefficients}, [coefficients.buffer]);
-}
+// What the program read and computed: passed on to the page.
+const own = recordImport(() => memory, (record) => postMessage({type: "record", record}, [record.coefficients.buffer]));
 
 // proc_exit ends the run by this exception.
 function Exit(status) {
@@ -294,14 +292,13 @@ function makeImports(module) {
     },
     environ_get: () => SUCCESS,
   };
-  const own = {dialogue_record};
   const imports = {};
   for (const {module: name, name: field, kind} of WebAssembly.Module.imports(module)) {
     if (kind !== "function") continue;
     imports[name] = imports[name] || {};
     // Anything else the module imports (poll_oneoff, which it calls only when a
     // descriptor would block, and these never do) is not available here.
-    const call = name === "wasi_snapshot_preview1" ? calls[field] : name === "series_solver" && own[field];
+    const call = name === "wasi_snapshot_preview1" ? calls[field] : own[name]?.[field];
     imports[name][field] = call || (() => ENOSYS);
   }
   return imports;

@@ -50,7 +50,8 @@ bool waitUntilWritable(int fd) { return waitFor(fd, POLLOUT); }
 #ifdef __wasi__
 // In the page, its runtime (web/worker.js) takes what the dialogue read and
 // computed for the plot and the table of coefficients: N, y(0), y'(0) and the
-// computed coefficients, whose memory it copies during the call.
+// computed coefficients, whose memory it copies during the call. The page's side
+// of this import, and of the record it makes, is web/dialogue_record.js.
 extern "C" __attribute__((import_module("series_solver"), import_name("dialogue_record"))) void
 reportDialogueRecord(std::int32_t termCount, float y0, float dy0, const float* computed, std::size_t computedCount);
 

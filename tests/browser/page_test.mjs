@@ -25,7 +25,9 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import vm from "node:vm";
+import nodeTest from "node:test";
+import * as plotMath from "../../web/plot_math.js";
+import { parseSeries } from "../../web/program_output.js";
 import { CannotStart, ENGINES, launch, residentBytes } from "./drivers.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -838,16 +840,11 @@ function keepPlotData(parts) {
   writeFileSync(list, JSON.stringify(kept, null, 1) + "\n");
 }
 
-// The plot's maths, the page's own file run here as the page runs it: what the
-// page's numbers, text and axes must be.
-const PLOT_MATH = path.join(HERE, "..", "..", "web", "plot_math.js");
-const plotMath = vm.runInThisContext(readFileSync(PLOT_MATH, "utf8") + "\nplotMath", { filename: PLOT_MATH });
-
 // A run as the plot keeps it, from what was typed (read as the program reads it:
 // rounded to single precision) and the series line printed.
 function expectedRun(n, y0, dy0, line) {
   const record = { termCount: Number(n), y0: Math.fround(Number(y0)), dy0: Math.fround(Number(dy0)) };
-  return { ...plotMath.entries(record), terms: plotMath.parseSeries(line) };
+  return { ...plotMath.entries(record), terms: parseSeries(line) };
 }
 
 // What the page drew: the fields, the text, the labels of the value and error
@@ -1148,18 +1145,10 @@ test(async function coefficient_table() {
 const known = new Map(TESTS.map((fn) => [fn.name, fn]));
 const unknown = only.filter((name) => !known.has(name));
 if (unknown.length > 0) usage(`no test named ${unknown.join(", ")}; the tests: ${[...known.keys()].join(", ")}`);
-let failures = 0;
+// Node's test runner, one test at a time: they share the browser.
 for (const fn of only.length > 0 ? only.map((name) => known.get(name)) : TESTS) {
-  const began = performance.now();
-  try {
-    await fn();
-    console.log(`ok: ${engine}: ${fn.name} (${((performance.now() - began) / 1000).toFixed(1)} s)`);
-  } catch (error) {
-    failures++;
-    console.log(`FAIL: ${engine}: ${fn.name}: ${error instanceof Failure ? error.message : error.stack}`);
-  }
+  await nodeTest(`${engine}: ${fn.name}`, fn);
 }
 await browser.close();
 server?.close();
 rmSync(scratch, { recursive: true, force: true });
-process.exit(failures > 0 ? 1 : 0);
