@@ -64,10 +64,22 @@ function decodeBase64(text) {
 
 const spoken = $("spoken");
 // The module is in the page gzipped (make_page.py), inflated by the browser.
-const inflated = new Blob([decodeBase64($("module").textContent)]).stream()
-  .pipeThrough(new DecompressionStream("gzip"));
-const compiled = new Response(inflated).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+// The first run's worker starts first, so that its start overlaps the module's
+// decoding and compiling; each stage marks the page's timeline when it ends (for
+// bench/page_first_prompt.mjs). The module is compiled as it is inflated.
+performance.mark("script started");
 const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent], {type: "text/javascript"}));
+let nextWorker = new Worker(workerUrl);
+const packed = decodeBase64($("module").textContent);
+performance.mark("module decoded");
+const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
+const compiled = (WebAssembly.compileStreaming
+  ? WebAssembly.compileStreaming(new Response(inflated, {headers: {"Content-Type": "application/wasm"}}))
+  : new Response(inflated).arrayBuffer().then((bytes) => WebAssembly.compile(bytes))
+).then((module) => {
+  performance.mark("module compiled");
+  return module;
+});
 
 let worker = null;
 let running = false;
@@ -239,6 +251,7 @@ function showRun(whole) {
 
 function onMessage(event) {
   const message = event.data;
+  if (performance.getEntriesByName("first message").length === 0) performance.mark("first message");
   if (message.type === "show") {
     for (const item of message.items) {
       const seriesLine = item.fd === 1 ? readSeriesLine(item.text) : null;  // text undefined: a line's middle left out
@@ -291,7 +304,8 @@ function start() {
   readSeriesLine = seriesLineReader();
   run = joinRun(showRun);
   table.start();
-  const started = worker = new Worker(workerUrl);
+  const started = worker = nextWorker ?? new Worker(workerUrl);
+  nextWorker = null;
   worker.onmessage = onMessage;
   worker.onerror = (event) => ended(`the page's runtime failed: ${event.message}`);
   // Lines typed before the module is there reach the worker first; it queues

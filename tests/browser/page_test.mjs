@@ -197,11 +197,14 @@ const HOOKS = `<script>
       .find((element) => element && element.classList.contains("omitted"));
     if (note) hooks.notes.push([performance.now(), note.textContent]);
   }).observe(document, {subtree: true, childList: true, characterData: true});
-  const compile = WebAssembly.compile;
-  WebAssembly.compile = function (...args) {
-    hooks.compiles++;
-    return compile.apply(this, args);
-  };
+  for (const name of ["compile", "compileStreaming"]) {
+    const compile = WebAssembly[name];
+    if (compile === undefined) continue;
+    WebAssembly[name] = function (...args) {
+      hooks.compiles++;
+      return compile.apply(this, args);
+    };
+  }
 })();
 </script>
 `;

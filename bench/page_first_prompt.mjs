@@ -1,0 +1,104 @@
+// The page's first prompt against its floor, in Chromium, side by side in one
+// run: the time from opening series-solver.html (file://) until the console ends
+// with "N=", beside the same page with its worker replaced by one that posts "N="
+// at once, padded to the same size. The floor is what the page cannot go below
+// without becoming smaller: reading and parsing the file, running the page's
+// script and starting a worker. Also, on the page's own clock, when its stages
+// ended (the marks the page makes: the module inflated and compiled, the worker's
+// first message).
+//
+// Usage: node bench/page_first_prompt.mjs [--runs N] PAGE.html
+// (npm ci in tests/browser first, whose puppeteer-core drives Debian's chromium;
+// CHROMIUM names another)
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import os from "node:os";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+
+const require = createRequire(new URL("../tests/browser/package.json", import.meta.url));
+const { default: puppeteer } = await import(pathToFileURL(require.resolve("puppeteer-core")).href);
+
+const args = process.argv.slice(2);
+let runs = 9;
+if (args[0] === "--runs") {
+  runs = Number(args[1]);
+  args.splice(0, 2);
+}
+const [pageFile] = args;
+if (!pageFile || !(runs > 0)) {
+  console.error("usage: node bench/page_first_prompt.mjs [--runs N] PAGE.html");
+  process.exit(2);
+}
+
+// The floor: the worker's script replaced by one that shows the first prompt and
+// waits, and padded with a comment so that the page keeps its size.
+const page = readFileSync(pageFile, "utf8");
+const OPEN = '<script type="text/plain" id="worker-source">\n';
+const start = page.indexOf(OPEN) + OPEN.length;
+const end = page.indexOf("</script>", start);
+if (start < OPEN.length || end < 0) throw new Error(`${pageFile} has no worker script`);
+const floorWorker = 'postMessage({type: "show", items: [{fd: 1, text: "N="}], capture: [], written: 2});' +
+  'postMessage({type: "waiting"});';
+const padding = Buffer.byteLength(page.slice(start, end)) - Buffer.byteLength(floorWorker) - 5;
+const floor = page.slice(0, start) + floorWorker + "\n/*" + " ".repeat(Math.max(0, padding)) + "*/" + page.slice(end);
+const scratch = mkdtempSync(path.join(os.tmpdir(), "page-first-prompt-"));
+const files = { page: path.join(scratch, "page.html"), floor: path.join(scratch, "floor.html") };
+writeFileSync(files.page, page);
+writeFileSync(files.floor, floor);
+
+const browser = await puppeteer.launch({
+  browser: "chrome",
+  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+  headless: true,
+  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync"],
+});
+
+// In the page, on its own clock (0 is when the navigation began): when the
+// transcript first ends with the first prompt.
+function watch() {
+  window.firstPrompt = 0;
+  new MutationObserver(() => {
+    const transcript = document.getElementById("transcript");
+    if (window.firstPrompt === 0 && transcript !== null && transcript.textContent.endsWith("N=")) {
+      window.firstPrompt = performance.now();
+    }
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+}
+
+async function open(file) {
+  const context = await browser.createBrowserContext();
+  const tab = await context.newPage();
+  await tab.evaluateOnNewDocument(watch);
+  await tab.goto(pathToFileURL(file).href);
+  await tab.waitForFunction(() => window.firstPrompt > 0, { polling: 5 });
+  const result = await tab.evaluate(() => ({
+    prompt: window.firstPrompt,
+    marks: performance.getEntriesByType("mark").map((mark) => [mark.name, mark.startTime]),
+  }));
+  await context.close();
+  return result;
+}
+
+const times = { page: [], floor: [] };
+const stages = new Map();
+for (let run = 0; run < runs; run++) {
+  // Alternately, so that a slow moment of the machine falls on both.
+  for (const which of run % 2 === 0 ? ["page", "floor"] : ["floor", "page"]) {
+    const { prompt, marks } = await open(files[which]);
+    times[which].push(prompt);
+    if (which === "page") for (const [name, at] of marks) stages.set(name, [...(stages.get(name) ?? []), at]);
+  }
+}
+await browser.close();
+rmSync(scratch, { recursive: true, force: true });
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(0)} ms`;
+const summary = (values) => `median ${ms(median(values))}, min ${ms(Math.min(...values))}, max ${ms(Math.max(...values))}`;
+console.log(`page: ${Buffer.byteLength(page)} bytes; floor: ${Buffer.byteLength(floor)} bytes; ${runs} runs each, Chromium, file://`);
+console.log(`first prompt, the page:  ${summary(times.page)}`);
+console.log(`first prompt, the floor: ${summary(times.floor)}`);
+for (const [name, at] of stages) console.log(`  the page's "${name}": median ${ms(median(at))}`);
+console.log(`the page / the floor, medians: ${(median(times.page) / median(times.floor)).toFixed(2)}`);
