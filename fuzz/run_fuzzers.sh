@@ -10,7 +10,8 @@
 # fuzzer that passes leaves nothing behind. Exits 0 when both pass.
 set -euo pipefail
 
-build=${1:?usage: fuzz/run_fuzzers.sh BUILD_DIR [SECONDS]}
+(($# == 1 || $# == 2)) || { echo "usage: fuzz/run_fuzzers.sh BUILD_DIR [SECONDS]" >&2; exit 2; }
+build=$1
 seconds=${2:-30}
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "run_fuzzers.sh: SECONDS must be a whole number of seconds, not '$seconds'" >&2; exit 2; }
 limit=$((seconds + 90))
@@ -42,9 +43,11 @@ while ((${#name_of[@]} > 0)); do
     echo "the $name fuzzer failed (status $status); the end of its log, all of it in ${work[$name]}/log:"
     tail -n 40 "${work[$name]}/log"
     for other in "${!name_of[@]}"; do
-      kill "$other"
-      wait "$other" || true  # ended by that TERM: not the failure reported
-      echo "the ${name_of[$other]} fuzzer was stopped; its log is ${work[${name_of[$other]}]}/log"
+      # It may have ended on its own meanwhile (both reach their limit together),
+      # when kill finds no process: that is an answer here, not a failure.
+      kill "$other" 2>/dev/null || true
+      wait "$other" || true  # ended by that TERM or on its own: not the failure reported
+      echo "the ${name_of[$other]} fuzzer was stopped, if it still ran; its log is ${work[${name_of[$other]}]}/log"
     done
     exit 1
   fi
