@@ -6,8 +6,8 @@
 # screen reader Orca says of the page in firefox-esr and chromium (each of which
 # must run here, not be skipped). Installs Node.js when it is missing, and stops
 # where it is too old; installs the test's npm packages from their lockfile; the
-# compilers, binaryen, the browsers and Orca with its speech come from .ci/run's
-# package list. Run from anywhere, with no standard input.
+# compilers, binaryen, the browsers and Orca with its speech come from the package
+# list in .ci/install-packages. Run from anywhere, with no standard input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
