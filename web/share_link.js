@@ -40,7 +40,7 @@
 // ("10 1 0"). A run whose lines end before the program does is left waiting for
 // the user at the prompt reached ("10;1;0" stops at the last pause); lines left
 // when the program ends (after "abc;10", which it refuses at once) are not sent,
-// as they would not have been part of that run. Ctrl-D,
+// as they would not have belonged to that run. Ctrl-D,
 // which sends a line without its line end or ends the input, has no place in a
 // line: a run that used it cannot be written in a link.
 //
@@ -136,6 +136,12 @@ function readSections(text) {
   return {open: names};
 }
 
+// 1st, 2nd, 3rd, 4th, ..., 11th, ..., 21st.
+function ordinal(n) {
+  const tens = Math.floor(n / 10) % 10, units = n % 10;
+  return `${n}${tens !== 1 && units >= 1 && units <= 3 ? ["st", "nd", "rd"][units - 1] : "th"}`;
+}
+
 export function decodeLink(fragment) {
   if (typeof fragment !== "string") return {problem: "The link has no text after #."};
   const text = fragment.startsWith("#") ? fragment.slice(1) : fragment;
@@ -143,7 +149,7 @@ export function decodeLink(fragment) {
     return {problem: `The link is ${text.length} characters long; a lecture link has at most ${LIMITS.length}.`};
   }
   if (text === "") return {state: null};
-  const [version, ...parts] = text.split("&");
+  const [version, ...fields] = text.split("&");
   if (version !== VERSION) {
     return {problem: /^v\d{1,6}$/.test(version)
       ? `The link is a lecture link of version ${version.slice(1)}; this page reads those of version 1.`
@@ -151,13 +157,13 @@ export function decodeLink(fragment) {
   }
   const state = {runs: [], interval: null, open: []};
   const seen = new Set();
-  for (const [i, part] of parts.entries()) {
-    const equals = part.indexOf("=");
-    const name = equals < 0 ? null : part.slice(0, equals);
-    const value = part.slice(equals + 1);
+  for (const [i, field] of fields.entries()) {
+    const equals = field.indexOf("=");
+    const name = equals < 0 ? null : field.slice(0, equals);
+    const value = field.slice(equals + 1);
     if (name === "run") {
       if (state.runs.length === LIMITS.runs) {
-        const runs = parts.filter((p) => p.startsWith("run=")).length;
+        const runs = fields.filter((f) => f.startsWith("run=")).length;
         return {problem: `The link has ${runs} runs; a lecture link has at most ${LIMITS.runs}.`};
       }
       const run = readRun(value, state.runs.length + 1);
@@ -171,8 +177,8 @@ export function decodeLink(fragment) {
       if (name === "x") state.interval = read.interval;
       else state.open = read.open;
     } else {
-      return {problem: `Part ${i + 2} of the link is not one this page knows: after ${VERSION}, a lecture link has ` +
-        "only run=, x= and open= parts, separated by &."};
+      return {problem: `The link has something this page does not know after its ${ordinal(i + 1)} “&”: a lecture ` +
+        `link holds only ${VERSION}, then run=…, x=… and open=…, each after an “&”.`};
     }
   }
   return {state};
@@ -198,10 +204,10 @@ export function encodeLink(state) {
   if (!open.every((name) => SECTIONS.includes(name))) {
     return {problem: `A lecture link opens only the page's sections, ${SECTION_LIST}.`};
   }
-  const parts = [VERSION, ...runs.map((lines) => `run=${lines.map(encodeURIComponent).join(";")}`)];
-  if (interval !== null) parts.push(`x=${interval.map((v) => encodeURIComponent(numberText(v))).join(";")}`);
-  if (open.length > 0) parts.push(`open=${open.join(",")}`);
-  const fragment = parts.join("&");
+  const fields = [VERSION, ...runs.map((lines) => `run=${lines.map(encodeURIComponent).join(";")}`)];
+  if (interval !== null) fields.push(`x=${interval.map((v) => encodeURIComponent(numberText(v))).join(";")}`);
+  if (open.length > 0) fields.push(`open=${open.join(",")}`);
+  const fragment = fields.join("&");
   if (fragment.length > LIMITS.length) {
     return {problem: `The link would be ${fragment.length} characters long; a lecture link has at most ${LIMITS.length}. ` +
       "Leave out some runs."};

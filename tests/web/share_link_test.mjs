@@ -36,7 +36,7 @@ test("a state is written as its link and read back from it, the same", () => {
   for (const fragment of ["", "#"]) assert.deepEqual(decodeLink(fragment), {state: null}, "no lecture link");
 });
 
-test("a link written by hand: parts in any order, characters a browser may leave unescaped", () => {
+test("a link written by hand: run=, x= and open= in any order, characters a browser may leave unescaped", () => {
   const cases = [
     ["#v1&open=table&x=-3;3&run=10 1 0;&run=1,5;+2;1e+20", {runs: [["10 1 0", ""], ["1,5", "+2", "1e+20"]],
       interval: [-3, 3], open: ["table"]}],
@@ -50,7 +50,8 @@ test("a link that cannot be replayed is refused, with what is wrong and where", 
   const only = "a lecture link may not hold; a line in it holds only letters, digits, spaces, “+”, “-”, “.” and “,”";
   const broken = "has a broken %-escape (a % must begin a character's code, as %20 for a space)";
   const notInterval = "The link's interval must be two numbers, from x and to x, as in x=0;6.";
-  const parts = "after v1, a lecture link has only run=, x= and open= parts, separated by &.";
+  const unknown = (after) => `The link has something this page does not know after its ${after} “&”: a lecture link ` +
+    "holds only v1, then run=…, x=… and open=…, each after an “&”.";
   const cases = [
     // What would be markup or script, escaped or not, and what would end a line.
     ["#v1&run=<script>alert(1)</script>", `Run 1, line 1 of the link has “<”, which ${only}.`],
@@ -97,11 +98,12 @@ test("a link that cannot be replayed is refused, with what is wrong and where", 
     ["v1&open=plot,,table", "The link opens a section the page does not have, number 2; its sections are plot, table and method."],
     ["v1&open=<b>", "The link opens a section the page does not have, number 1; its sections are plot, table and method."],
     ["v1&open=plot&open=table", "The link gives open= twice."],
-    // Parts this page does not know.
-    ["v1&foo=1", `Part 2 of the link is not one this page knows: ${parts}`],
-    ["v1&run=1&run", `Part 3 of the link is not one this page knows: ${parts}`],
-    ["v1&run=1&", `Part 3 of the link is not one this page knows: ${parts}`],
-    ["v1&__proto__=1", `Part 2 of the link is not one this page knows: ${parts}`],
+    // What this page does not know.
+    ["v1&foo=1", unknown("1st")],
+    ["v1&run=1&run", unknown("2nd")],
+    ["v1&run=1&", unknown("2nd")],
+    ["v1&run=1;0&run=2&x=0;1&open=plot&plot=1", unknown("5th")],
+    ["v1&__proto__=1", unknown("1st")],
   ];
   for (const [fragment, problem] of cases) assert.deepEqual(decodeLink(fragment), {problem}, fragment);
 });
