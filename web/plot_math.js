@@ -224,13 +224,13 @@ export function readoutText(reading) {
   const error = (v) => numberText(rounded(v, 2));
   const several = reading.exact.length > 1;
   const pair = (p) => `y(0) = ${p.y0}, y'(0) = ${p.dy0}`;
-  const parts = reading.exact.map((p) => `exact ${value(p.y)}` + (several ? ` for ${pair(p)}` : ""));
+  const phrases = reading.exact.map((p) => `exact ${value(p.y)}` + (several ? ` for ${pair(p)}` : ""));
   for (const run of reading.runs) {
-    parts.push(`${several ? label(run) : `N = ${run.n}`}: series ${value(run.series)}, ` +
+    phrases.push(`${several ? label(run) : `N = ${run.n}`}: series ${value(run.series)}, ` +
       `error ${error(run.error)}, relative error ${error(run.relative)}`);
   }
-  if (parts.length === 0) parts.push("nothing is drawn");
-  return `At x = ${value(reading.x)}: ${parts.join("; ")}.`;
+  if (phrases.length === 0) phrases.push("nothing is drawn");
+  return `At x = ${value(reading.x)}: ${phrases.join("; ")}.`;
 }
 
 // Round values for the ticks of [lo, hi], about `count` of them, each with its
