@@ -1,8 +1,9 @@
 // The plot's mathematics, with no page in it: the printed polynomial's value, the
 // exact solution of y'' = -x*y through the same y(0) and y'(0), the error
 // measured against the solution's size, where a series leaves the solution, the
-// default interval, the axes' ticks and the labels. The series line itself is
-// read by program_output.js.
+// default interval, the axes' ticks and the labels, and the plot read at a point
+// (readout, stepX, readoutText). The series line itself is read by
+// program_output.js.
 // plot.js draws with it; tests/plot_math_test.mjs tests it under Node against a
 // table made with mpmath. Only arithmetic (+ - * /) goes into the numbers plotted,
 // so every engine computes them bit for bit alike.
@@ -152,6 +153,84 @@ export function sample(runs, from, to, points) {
     return {ys, ss, es: ss.map((s, i) => s - ys[i]), rs: ss.map((s, i) => relativeError(s, ys[i], sizes[i]))};
   });
   return {xs, columns};
+}
+
+// The points sampled across the interval drawn.
+export const POINTS = 801;
+
+// The index of the sample nearest x among `points` across [from, to] (the
+// first or last for an x outside).
+function nearest(x, from, to, points) {
+  const i = Math.round((x - from) / (to - from) * (points - 1));
+  return Math.min(points - 1, Math.max(0, Number.isNaN(i) ? 0 : i));
+}
+
+// The i-th of `points` samples across [from, to], as `sample` places it.
+const sampleX = (from, to, i, points) => from + (to - from) * i / (points - 1);
+
+// Where the plot is read after a key: from the sample nearest x, `direction`
+// samples on (-1 or 1 for the arrow keys, -Infinity or Infinity for Home and
+// End, 0 for the sample nearest x itself, where a pointer is), or a tenth of
+// the interval on when `large` (Page Up and Page Down); never past either end.
+export function stepX(x, from, to, direction, large = false, points = POINTS) {
+  const by = large ? Math.round((points - 1) / 10) : 1;
+  const i = Math.min(points - 1, Math.max(0, nearest(x, from, to, points) + direction * by));
+  return sampleX(from, to, i, points);
+}
+
+// The plot of `runs` over [from, to] read at the sample nearest x: that x and
+// its index; for each initial pair, in the order the runs first have it
+// ({a, b, y0, dy0} as the runs carry them), the exact solution `y` and its size;
+// for each run ({n, y0, dy0} as it carries them) its pair's index in `exact`,
+// the exact value, the series, series - exact and the relative error. Bit for
+// bit the values `sample(runs, from, to, points)` gives at that index: the
+// solution is taken from 0 through the same samples (those between 0 and x), as
+// each value depends, in its last bits, on the steps that reached it.
+export function readout(runs, from, to, x, points = POINTS) {
+  const index = nearest(x, from, to, points);
+  const at = sampleX(from, to, index, points);
+  const side = at > 0 || at === 0 ? 1 : -1;
+  const path = [];
+  for (let i = 0; i < points; i++) {
+    const p = sampleX(from, to, i, points);
+    if ((side * p > 0 || (side === 1 && p === 0)) && side * p <= side * at) path.push(p);
+  }
+  const last = path.lastIndexOf(at);
+  const pairs = new Map();
+  const exact = [];
+  const read = runs.map((run) => {
+    const key = `${run.a},${run.b}`;
+    if (!pairs.has(key)) {
+      const {ys, sizes} = solve(run.a, run.b, path);
+      pairs.set(key, exact.length);
+      exact.push({a: run.a, b: run.b, y0: run.y0, dy0: run.dy0, y: ys[last], size: sizes[last]});
+    }
+    const pair = pairs.get(key);
+    const {y, size} = exact[pair];
+    const series = seriesAt(run.terms, at);
+    return {n: run.n, y0: run.y0, dy0: run.dy0, pair, exact: y, series, error: series - y,
+      relative: relativeError(series, y, size)};
+  });
+  return {x: at, index, exact, runs: read};
+}
+
+// A readout in one sentence, for the screen reader and the eye: x, the exact
+// value (for each initial pair when there are several) and each run's series,
+// error and relative error; values to 6 significant digits, as the program
+// prints them, errors to 2. Signs and exponents are written as on the plot
+// ("-0.5", "1.2e-8"): a screen reader is to be given spoken.js's speak() of it.
+export function readoutText(reading) {
+  const value = (v) => numberText(rounded(v, 6));
+  const error = (v) => numberText(rounded(v, 2));
+  const several = reading.exact.length > 1;
+  const pair = (p) => `y(0) = ${p.y0}, y'(0) = ${p.dy0}`;
+  const phrases = reading.exact.map((p) => `exact ${value(p.y)}` + (several ? ` for ${pair(p)}` : ""));
+  for (const run of reading.runs) {
+    phrases.push(`${several ? label(run) : `N = ${run.n}`}: series ${value(run.series)}, ` +
+      `error ${error(run.error)}, relative error ${error(run.relative)}`);
+  }
+  if (phrases.length === 0) phrases.push("nothing is drawn");
+  return `At x = ${value(reading.x)}: ${phrases.join("; ")}.`;
 }
 
 // Round values for the ticks of [lo, hi], about `count` of them, each with its
