@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The WebAssembly build's part of continuous integration: builds the page with the
 # command the README gives, checks its size, and runs the build tree's tests: every
-# program test on the module under Node's WASI, the Node tests of the page's pure
-# modules, the page's test in chromium, firefox-esr and WebKitGTK, and what the
+# program test on the module under Node's WASI, the plot's maths on the module's
+# runs, the page's test in chromium, firefox-esr and WebKitGTK, and what the
 # screen reader Orca says of the page in firefox-esr and chromium (each of which
 # must run here, not be skipped). Installs Node.js when it is missing, and stops
 # where it is too old; installs the test's npm packages from their lockfile; the
 # compilers, binaryen, the browsers and Orca with its speech come from the package
-# list in .ci/install-packages. Run from anywhere, with no standard input.
+# list in .ci/install-packages. (The Node tests of the page's modules that need no
+# module run in the README's test command.) Run from anywhere, with no standard
+# input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
