@@ -13,28 +13,52 @@ import * as exact from "./exact_coefficients.js";
 import { floatText as shortest, termTexts } from "./program_output.js";
 import { saveFile } from "./save_file.js";
 
+// The limits of single precision, as the program prints numbers (%g).
+const LARGEST = "3.40282e+38";  // the largest finite float
+const SMALLEST_NORMAL = "1.17549e-38";  // below it a float is subnormal
+
 const zeroText = (v) => (Object.is(v, -0) ? "-0" : "0");
 const floatText = (v) => (v === 0 ? zeroText(v) : v.toPrecision(9));
-const fractionText = (r, digits) => (r.n === 0n ? "0" : exact.decimal(r, digits));
+const fractionText = (r, digits) => (r === null ? "—" : r.n === 0n ? "0" : exact.decimal(r, digits));
 const short = (v) => String(Number(v.toPrecision(3)));
 // The note for a row, in words: the first subnormal entry and the first zero of
-// an exact value that is not are said so.
-function note(row, facts, printed) {
+// an exact value that is not are said so. The table's cells also say why an
+// entry is subnormal or infinite (`why`); the CSV keeps the notes alone.
+function note(row, facts, printed, why = false) {
   const words = [];
-  if (row.kind === "subnormal") words.push(row.k === facts.firstSubnormal ? "first subnormal" : "subnormal");
+  if (row.kind === "subnormal") {
+    words.push((row.k === facts.firstSubnormal ? "first subnormal" : "subnormal") + (why ? ` (below ${SMALLEST_NORMAL})` : ""));
+  }
   if (row.kind === "zero") words.push(row.k === facts.firstZero ? "first zero, exact is not" : "zero, exact is not");
-  if (printed !== undefined && Number(printed) !== Number(fractionText(row.exact, 6))) words.push("printed ≠ exact to 6 digits");
+  if (row.kind === "infinite" && why) words.push(`infinite: ${row.k % 3 === 0 ? "y(0)" : "y'(0)"} beyond ${LARGEST}`);
+  if (printed !== undefined && row.exact !== null && Number(printed) !== Number(fractionText(row.exact, 6))) {
+    words.push("printed ≠ exact to 6 digits");
+  }
   return words.join("; ");
 }
 
+// The summary under the table, which describes it: what its columns mean where
+// they are used (ε, the bound, -0, infinite entries) and what its rows show.
 function describe(rows, facts, run) {
-  const words = [`${run}: the coefficients for k = 0 to ${rows.length - 1}, errors in units of ε = 2^-23, single precision's epsilon.`];
+  const words = [`${run}: the coefficients for k = 0 to ${rows.length - 1}, errors relative to the exact value in ` +
+    "units of ε = 2^-23, the gap between 1 and the next float."];
+  const infinite = [0, 1].filter((start) => rows.some((row) => row.kind === "infinite" && row.k % 3 === start));
+  for (const start of infinite) {
+    words.push(`${start === 0 ? "y(0)" : "y'(0)"} is beyond ${LARGEST}, the largest float, so the program holds it as ` +
+      `${start === 0 ? "" : "an "}infinity, and every k = ${start}, ${start + 3}, ${start + 6}, … is infinite, with no exact value.`);
+  }
+  const negativeZeros = rows.filter((row) => Object.is(row.value, -0)).map((row) => row.k);
+  if (negativeZeros.length > 0) {
+    words.push(`−0 (k = ${negativeZeros.slice(0, 3).join(", ")}${negativeZeros.length > 3 ? ", …" : ""}) is the sign of a ` +
+      "zero quotient, −a_{k−3}/((k−1)k) with a_{k−3} = 0: it equals 0, so the series line leaves it out.");
+  }
   const worst = facts.worstNormal;
   if (worst === null) {
     words.push("Every normal value is exact.");
   } else {
-    words.push(`The largest error of a normal value is ${short(worst.size)} ε, at k = ${worst.k}, where the README's ` +
-      `bound of 2^-24 a step, ⌊k/3⌋/2 ε, allows ${worst.bound} ε.`);
+    words.push(`The largest error of a normal value is ${short(worst.size)} ε, at k = ${worst.k}, where the bound ` +
+      `allows ${worst.bound} ε: each step rounds once, adding at most ε/2, and a_k is ⌊k/3⌋ steps from y(0) or ` +
+      "y'(0), so its error is within ⌊k/3⌋/2 ε.");
     words.push(facts.beyondBound.length > 0
       ? `${facts.beyondBound.length} normal values exceed their bound, at k = ${facts.beyondBound.join(", ")}.`
       : `Every normal value keeps within its bound; the closest comes to ` +
@@ -57,6 +81,8 @@ export function mountTable() {
   const panel = $("table");
   let csv = "";
 
+  // A whole run's table; infinite entries (from an entry beyond the largest
+  // float) are shown, and said why.
   function show(run) {
     const printed = new Map(termTexts(run.line) ?? []);
     const rows = exact.rows(run.coefficients, run.y0, run.dy0);
@@ -68,12 +94,14 @@ export function mountTable() {
     for (const row of rows) {
       const text = printed.get(row.k);
       const words = note(row, facts, text);
+      const said = note(row, facts, text, true);
       const error = row.error === null ? "" : fractionText(row.error, 17);
       const cells = [row.k, floatText(row.value), text ?? "not printed", fractionText(row.exact, 17),
-        row.error === null ? "—" : row.error.n === 0n ? "0" : exact.decimal(row.error, 3), words];
+        row.error === null ? "—" : row.error.n === 0n ? "0" : exact.decimal(row.error, 3), said];
       html.push(`<tr class="${row.kind.replace(" ", "-")}"><th scope="row">${cells[0]}</th><td>${cells.slice(1).join("</td><td>")}</td></tr>`);
-      lines.push([row.k, floatText(row.value), row.bits.toString(16).padStart(8, "0"), text ?? "", `${row.exact.n}/${row.exact.d}`,
-        fractionText(row.exact, 17), error, `"${words}"`].join(","));
+      lines.push([row.k, floatText(row.value), row.bits.toString(16).padStart(8, "0"), text ?? "",
+        row.exact === null ? "" : `${row.exact.n}/${row.exact.d}`, row.exact === null ? "" : fractionText(row.exact, 17),
+        error, `"${words}"`].join(","));
     }
     csv = lines.join("\n") + "\n";
     $("table-caption").textContent = `The coefficients for ${entries}`;
@@ -82,16 +110,11 @@ export function mountTable() {
     panel.hidden = false;
   }
 
-  // A whole run's table; none for a run whose values are not all finite.
-  function showRun(run) {
-    if (run.coefficients.every(isFinite)) show(run);
-  }
-
   $("table-csv").addEventListener("click", () => saveFile([csv], "text/csv", "series-solver-coefficients.csv"));
   return {
     start() {
       panel.hidden = true;
     },
-    show: showRun,
+    show,
   };
 }

@@ -43,12 +43,13 @@ export function fromFloat(value) {
   return e >= 0n ? fraction(m << e, 1n) : fraction(m, 1n << -e);
 }
 
-// a_0 .. a_{count-1} exactly, from the floats y0 and dy0 (finite).
+// a_0 .. a_{count-1} exactly, from the floats y0 and dy0; null for each entry of
+// a chain that starts from an infinite value, which no fraction is.
 export function coefficients(count, y0, dy0) {
   const a = [fromFloat(y0), fromFloat(dy0), ZERO].slice(0, count);
   for (let k = 3; k < count; k++) {
     const p = a[k - 3];
-    a.push(fraction(-p.n, p.d * BigInt((k - 1) * k)));
+    a.push(p === null ? null : fraction(-p.n, p.d * BigInt((k - 1) * k)));
   }
   return a;
 }
@@ -96,18 +97,22 @@ export const toNumber = (r) => Number(decimal(r, 17));
 
 // The relative error of the float against the exact value, (float - exact) /
 // exact, in units of 2^-23, exactly; zero when both are zero, null when only
-// the exact value is (it is never so for a chain that is not zero throughout).
+// the exact value is (it is never so for a chain that is not zero throughout)
+// and when there is no exact value (an infinite chain).
 export function errorInEpsilons(value, exact) {
+  if (exact === null) return null;
   const f = fromFloat(value);
   if (exact.n === 0n) return f.n === 0n ? ZERO : null;
   // (f.n/f.d - x.n/x.d) / (x.n/x.d) = (f.n*x.d - x.n*f.d) / (f.d*x.n)
   return fraction((f.n * exact.d - exact.n * f.d) << EPSILON_SHIFT, f.d * exact.n);
 }
 
-// What the float is beside the exact value: "exact zero" (both are zero),
+// What the float is beside the exact value: "infinite" (its chain started from
+// an infinite value: there is no exact value), "exact zero" (both are zero),
 // "zero" (it has underflowed to zero while the exact value has not),
 // "subnormal" or "normal".
 export function kind(value, exact) {
+  if (exact === null) return "infinite";
   if (value === 0) return exact.n === 0n ? "exact zero" : "zero";
   return Math.abs(value) < SMALLEST_NORMAL ? "subnormal" : "normal";
 }
@@ -122,8 +127,9 @@ export function rows(values, y0, dy0) {
   }));
 }
 
-// The README's bound on the recurrence's rounding: at most 2^-24 a step, a_k
-// being ⌊k/3⌋ steps from its start, so ⌊k/3⌋/2 epsilons.
+// The bound on the recurrence's rounding: each step's quotient is rounded once,
+// which adds at most 2^-24 (half an epsilon) of relative error, and a_k is ⌊k/3⌋
+// steps from y(0) or y'(0), so its error is within ⌊k/3⌋/2 epsilons.
 export const bound = (k) => Math.floor(k / 3) / 2;
 
 // What the rows show: the largest error of a normal value (k, epsilons) and its

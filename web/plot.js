@@ -162,7 +162,12 @@ export function mountPlot() {
     if (terms === null) return;
     const entries = plotMath.entries(run);
     if (!terms.every(([, v]) => isFinite(v))) {
-      note.textContent = `N = ${entries.n}: the series has an infinite coefficient, so there is nothing to draw.`;
+      // Only an entry beyond the largest float makes one: the recurrence divides.
+      const beyond = [["y(0)", run.y0], ["y'(0)", run.dy0]].filter(([, v]) => !isFinite(v)).map(([name]) => name);
+      note.textContent = `N = ${entries.n}: ${beyond.join(" and ")} ${beyond.length > 1 ? "are" : "is"} beyond ` +
+        "3.40282e+38, the largest single-precision number, so the program holds " +
+        `${beyond.length > 1 ? "them as infinities" : "it as an infinity"}: the series has infinite coefficients, ` +
+        "so there is nothing to draw.";
     } else {
       note.textContent = "";
       runs.push({...entries, terms});

@@ -1143,6 +1143,41 @@ test(async function coefficient_table() {
   }
 });
 
+test(async function table_explains_itself() {
+  // The table says what its signs and columns mean where they are used: after
+  // N = 10, y(0) = 1, y'(0) = 0, its summary defines ε as 2^-23, the gap between 1
+  // and the next float, states the bound in the page (no pointer elsewhere), and
+  // explains −0 (a_4 = −a_1/12 = −0/12 and a_5 = −a_2/20 = −0/20) once. After
+  // y(0) = 1e39, beyond the largest float 3.40282e+38, the table shows the
+  // infinite entries and says why, and so does the plot's note.
+  const session = await openPage({ width: 880, height: 1000 });
+  const { page } = session;
+  await runSeries(page, "10", "1", "0");
+  let state = await tableState(page);
+  expect(state.shown, "no table after the worked example");
+  for (const words of ["ε = 2^-23, the gap between 1 and the next float", "each step rounds once, adding at most ε/2",
+    "−0 (k = 4, 5) is the sign of a zero quotient"]) {
+    expect(state.summary.includes(words), `the summary does not say ${JSON.stringify(words)}: ${state.summary}`);
+  }
+  expect(state.summary.split("sign of a zero quotient").length === 2, `−0 is explained more than once: ${state.summary}`);
+  expect(!state.summary.includes("README"), `the summary points elsewhere: ${state.summary}`);
+  expectEqual(state.rows.filter(([, , value]) => value === "-0").map(([, k]) => k).join(), "4,5",
+    "the rows of −0 (by hand: a_4 = −0/12 and a_5 = −0/20; a_7 and a_8 are −(−0)/… = 0)");
+  await click(page, "run-again");
+  await runSeries(page, "10", "1e39", "0.5");
+  state = await tableState(page);
+  expect(state.shown, "no table for a run with infinite entries");
+  const infinite = state.rows.filter(([cls]) => cls === "infinite").map(([, k, value, , , , note]) => `${k}:${value}:${note}`);
+  expectEqual(infinite.join("|"), ["0:Infinity", "3:-Infinity", "6:Infinity", "9:-Infinity"]
+    .map((row) => `${row}:infinite: y(0) beyond 3.40282e+38`).join("|"), "the infinite rows and their notes");
+  expect(state.summary.includes("y(0) is beyond 3.40282e+38, the largest float"), `the summary: ${state.summary}`);
+  const note = await page.evaluate(() => document.getElementById("plot-note").textContent);
+  expect(note.includes("y(0) is beyond 3.40282e+38, the largest single-precision number") && note.includes("nothing to draw"),
+    `the plot's note: ${note}`);
+  await expectNoViolation(page, "with infinite entries in the table");
+  await closePage(session);
+});
+
 // ---------------------------------------------------------------------------
 
 const known = new Map(TESTS.map((fn) => [fn.name, fn]));

@@ -79,3 +79,19 @@ test("a float's fraction comes from its bits, and an infinity or a NaN has none"
   }
   for (const value of [Infinity, -Infinity, NaN]) assert.equal(exact.fromFloat(value), null, `a fraction for ${value}`);
 });
+
+test("a chain that starts from an infinite value has no exact value; the others keep theirs", () => {
+  // y(0) read as Infinity (1e39 typed), y'(0) = 0.5: a_{3m} infinite, a_{3m+1} =
+  // 1/2, -1/24, 1/1008 by hand ((k-1)k = 12 at k = 4, 42 at k = 7), a_{3m+2} zero.
+  const values = Float32Array.from([Infinity, 0.5, 0, -Infinity, -1 / 24, -0, Infinity, 1 / 1008]);
+  const rows = exact.rows(values, Infinity, 0.5);
+  assert.deepEqual(rows.map((row) => row.kind),
+    ["infinite", "normal", "exact zero", "infinite", "normal", "exact zero", "infinite", "normal"]);
+  assert.deepEqual(rows.map((row) => row.exact && fractionText(row.exact)),
+    [null, "1/2", "0/1", null, "-1/24", "0/1", null, "1/1008"]);
+  assert.ok([0, 3, 6].every((k) => rows[k].error === null), "an infinite entry has no error");
+  assert.equal(rows[1].error.n, 0n, "1/2 is a float: no error");
+  const facts = exact.analyse(rows);
+  assert.ok([4, 7].includes(facts.worstNormal.k), "the normal values' largest error is among the finite chain's");
+  assert.deepEqual([facts.firstSubnormal, facts.firstZero], [-1, -1]);
+});
