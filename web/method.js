@@ -20,6 +20,9 @@
 //     The derivation of the recurrence, one equation a step, each after a short
 //     sentence of plain prose (not inside the math).
 //
+// Prose is plain text in the program's own notation ("x = 0", "y'(0)", "k + 2");
+// spoken.js's speak() gives its words for a screen reader.
+//
 //   appliedSteps(lastPower, y0, dy0) -> {
 //       steps: [{k, math, spoken, exact: {of: "y0" | "dy0" | null, n, d}}],
 //       fundamental: {math, spoken},
@@ -92,7 +95,8 @@ const seq = (...parts) => piece(parts.map((p) => p.m).join(""), words(parts.map(
 // A compound piece is closed by a comma in words when something follows it.
 const closed = (p) => (p.compound ? `${p.s},` : p.s);
 
-const sub = (base, index) => piece(`<msub>${base.m}${index.m}</msub>`, `${base.s} sub ${closed(index)}`, index.compound);
+const sub = (base, index) =>
+  piece(`<msub>${base.m}${index.m}</msub>`, `${base.s} sub ${closed(index)}`, index.compound);
 const sup = (base, exponent) =>
   piece(`<msup>${base.m}${exponent.m}</msup>`, `${base.s} to the power ${closed(exponent)}`, exponent.compound);
 
@@ -109,7 +113,7 @@ const bracket = (...parts) => {
 };
 
 // y(0), y'(0), y(x): a function's value, its brackets not stretched.
-function value(name, argument) {
+function valueAt(name, argument) {
   return piece(`<mrow>${name.m}<mo stretchy="false">(</mo>${argument.m}<mo stretchy="false">)</mo></mrow>`,
     `${name.s} of ${argument.s}`);
 }
@@ -121,16 +125,16 @@ const primed = (name, count) =>
 const x = () => mi("x");
 const k = () => mi("k");
 const y = () => mi("y");
-const Y0 = () => value(mi("y"), mn(0));
-const DY0 = () => value(primed("y", 1), mn(0));
+const Y0 = () => valueAt(mi("y"), mn(0));
+const DY0 = () => valueAt(primed("y", 1), mn(0));
 const a = (index) => sub(mi("a"), index);
 const ak = (n) => a(mn(n));
 // k + c or k - c, for an index or a factor.
 const kPlus = (c) => row(k(), c < 0 ? MINUS() : PLUS(), mn(Math.abs(c)));
-// x^power: 1 for the power 0, x for the power 1.
-const power = (p) => (p === 0 ? null : p === 1 ? x() : sup(x(), typeof p === "number" ? mn(p) : p));
+// x^p: none for the power 0 (the coefficient alone), x for the power 1.
+const power = (p) => (p === 0 ? null : p === 1 ? x() : sup(x(), mn(p)));
 
-// The sum for `index` from `lower` to infinity of `body`.
+// The sum for k from `lower` to infinity of `body`.
 function sum(lower, ...body) {
   const under = row(k(), EQUALS(), mn(lower));
   const m = `<munderover><mo>\u2211</mo>${under.m}<mi>\u221e</mi></munderover>`;
@@ -156,7 +160,7 @@ export function derivation() {
       [primed("y", 2), PLUS(), x(), IMPLIED(), y(), EQUALS(), mn(0)]],
     ["Look for the solution as a power series about x = 0, with unknown coefficients:",
       [y(), EQUALS(), sum(0, a(k()), IMPLIED(), sup(x(), k()))]],
-    ["Differentiate it twice, term by term; the terms for k = 0 and k = 1 are constants and linear, and vanish:",
+    ["Differentiate it twice, term by term; the constant and the linear term vanish, so the sum starts at k = 2:",
       [primed("y", 2), EQUALS(), sum(2, k(), IMPLIED(), bracket(kPlus(-1)), IMPLIED(), a(k()), IMPLIED(),
         sup(x(), kPlus(-2)))]],
     ["Shift the index by two, writing k + 2 for k, so that the power of x is k:",
@@ -168,16 +172,19 @@ export function derivation() {
     ["Put both series into the equation:",
       [sum(0, bracket(kPlus(2)), IMPLIED(), bracket(kPlus(1)), IMPLIED(), a(kPlus(2)), IMPLIED(), sup(x(), k())),
         PLUS(), sum(1, a(kPlus(-1)), IMPLIED(), sup(x(), k())), EQUALS(), mn(0)]],
-    ["A power series is zero only when every coefficient is. The constant term, the power 0 of x, comes from the first sum alone:",
+    ["A power series is zero only when every coefficient is. " +
+      "The constant term, the power 0 of x, comes from the first sum alone:",
       [mn(2), IMPLIED(), ak(2), EQUALS(), mn(0)]],
     ["For every power k from 1 on, both sums have a term; their coefficients add up to zero:",
       [bracket(kPlus(2)), IMPLIED(), bracket(kPlus(1)), IMPLIED(), a(kPlus(2)), PLUS(), a(kPlus(-1)), EQUALS(),
         mn(0)]],
-    ["Shift the index once more, writing k for k + 2, so that the equation names its newest coefficient, for k from 3 on:",
+    ["Shift the index once more, writing k for k + 2, so that the equation names its newest coefficient, " +
+      "for k from 3 on:",
       [bracket(kPlus(-1)), IMPLIED(), k(), IMPLIED(), a(k()), EQUALS(), MINUS(), a(kPlus(-3))]],
     ["Solved for that coefficient: each follows from the one three places before it:",
       [a(k()), EQUALS(), MINUS(), frac(a(kPlus(-3)), row(bracket(kPlus(-1)), IMPLIED(), k()))]],
-    ["At x = 0 only the first term of y and of its derivative is left, so the first two coefficients are the initial values, and they are free:",
+    ["At x = 0 only the first term of y and of its derivative is left, " +
+      "so the first two coefficients are the initial values, and they are free:",
       [ak(0), EQUALS(), Y0(), mo(",", ","), ak(1), EQUALS(), DY0()]],
   ];
   return steps.map(([prose, parts]) => ({prose, ...equation(...parts)}));
@@ -281,7 +288,7 @@ export function appliedSteps(lastPower, y0, dy0) {
   const second = group(DY0(), series(ofDy0, shownTo));
   const right = first.length > 0 && second.length > 0 ? [...first, PLUS(), ...second]
     : [...first, ...second, ETC()];
-  const fundamental = equation(value(y(), x()), EQUALS(), ...right);
+  const fundamental = equation(valueAt(y(), x()), EQUALS(), ...right);
 
   let values = null;
   if (Number.isFinite(y0) && Number.isFinite(dy0)) {
@@ -290,9 +297,9 @@ export function appliedSteps(lastPower, y0, dy0) {
       const cells = [ak(j), ...parts];
       return {k: j, ...equation(...cells), value: r, approximate, cells};
     });
-    const table = rows.map((r) =>
-      `<mtr>${r.cells.map((c, i) => (i < 2 ? `<mtd>${c.m}</mtd>` : "")).join("")}` +
-      `<mtd><mrow>${r.cells.slice(2).map((c) => c.m).join("")}</mrow></mtd></mtr>`).join("");
+    // Three columns: a_k, "=" or "≈", the value.
+    const table = rows.map(({cells: [name, relation, ...number]}) =>
+      `<mtr><mtd>${name.m}</mtd><mtd>${relation.m}</mtd><mtd>${row(...number).m}</mtd></mtr>`).join("");
     values = {
       math: `<math xmlns="http://www.w3.org/1998/Math/MathML" display="block"><mtable>${table}</mtable></math>`,
       spoken: rows.map((r) => r.spoken).join("; "),
@@ -304,7 +311,8 @@ export function appliedSteps(lastPower, y0, dy0) {
   return {
     steps, fundamental, values, shownTo, cut,
     prose: {
-      steps: "From the initial values, the recurrence gives each coefficient in turn, as a multiple of y(0) or of y'(0):",
+      steps: "From the initial values, the recurrence gives each coefficient in turn, " +
+        "as a multiple of y(0) or of y'(0):",
       fundamental: "Gathering the terms of y(0) and those of y'(0) gives two series, each a solution on its own; " +
         "every solution is a combination of them:",
       values: "With the values the program read put in, each float being an exact fraction, the coefficients are:",
