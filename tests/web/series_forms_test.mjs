@@ -7,7 +7,7 @@
 //   read back from KaTeX's MathML;
 // - the plain form read back: no e-notation, and each coefficient the printed
 //   value exactly.
-// A part whose tool is missing is skipped, with a message naming what to install.
+// A check whose tool is missing is skipped, with a message naming what to install.
 //
 // Usage: node tests/web/series_forms_test.mjs
 import assert from "node:assert/strict";
