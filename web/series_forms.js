@@ -52,8 +52,8 @@ function fixed(mantissa, exponent) {
   return `${digits.slice(0, point)}.${digits.slice(point)}`;
 }
 
-// One form: each term as {coefficient text without its sign} and its power,
-// joined with the signs as operators.
+// One form: each term written as number(its coefficient's parts) followed by
+// power(k), the terms joined by their signs as operators.
 function form(terms, number, power) {
   return terms.map(([k, text], i) => {
     const p = parts(text);
