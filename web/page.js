@@ -32,6 +32,7 @@
 // module. This is the page's entry: the bundle made from it and all it imports
 // is the page's one script (make_page.py).
 import { mountTable } from "./coefficient_table.js";
+import { mountMethod } from "./method_view.js";
 import { mountPlot } from "./plot.js";
 import { seriesLineReader } from "./program_output.js";
 import { joinRun } from "./run_join.js";
@@ -244,9 +245,11 @@ function ended(text) {
 // The views, each handed every whole run once (run_join.js).
 const plot = mountPlot();
 const table = mountTable();
+const method = mountMethod();
 function showRun(whole) {
   plot.show(whole);
   table.show(whole);
+  method.show(whole);
 }
 
 function onMessage(event) {

@@ -1178,6 +1178,56 @@ test(async function table_explains_itself() {
   await closePage(session);
 });
 
+test(async function method_section() {
+  // "The method" after N = 10, y(0) = 1, y'(0) = 1: the derivation and the
+  // recurrence applied as MathML that the engine draws, a_3 … a_9 as the
+  // fractions SymPy's power series give (-1/6 y(0), -1/12 y'(0), 0, 1/180 y(0),
+  // 1/504 y'(0), 0, -1/12960 y(0)), each equation's words for a screen reader
+  // with its signs; then, after the worked example's entries, the series in the
+  // forms other tools read, as worked out by hand from the printed line.
+  const session = await openPage({ width: 880, height: 1000 });
+  const { page } = session;
+  await runSeries(page, "10", "1", "1");
+  await page.evaluate(() => { document.querySelector("#method details").open = true; });
+  const state = await page.evaluate(() => {
+    const steps = [...document.querySelectorAll("#method-steps .equation")];
+    return {
+      shown: !document.getElementById("method").hidden,
+      derivation: document.querySelectorAll("#method-derivation math").length,
+      drawn: [...document.querySelectorAll("#method math")].every((math) => {
+        const box = math.getBoundingClientRect();
+        return box.width > 0 && box.height > 0 && math.closest("[aria-hidden=true]") !== null;
+      }),
+      steps: steps.map((step) => ({
+        words: step.querySelector(".unseen").textContent,
+        // The last fraction of the step: its value's numerator and denominator.
+        fraction: [...step.querySelectorAll("mfrac")].at(-1)?.textContent ?? "",
+      })),
+    };
+  });
+  expect(state.shown && state.derivation >= 5 && state.drawn,
+    `the method: shown ${state.shown}, ${state.derivation} equations derived, drawn and hidden from screen readers: ${state.drawn}`);
+  expectEqual(String(state.steps.length), "10", "the steps a_0 to a_9");
+  const want = [[3, "minus y of 0 over 6", "y(0)6"], [4, "minus y prime of 0 over 12", "y′(0)12"],
+    [6, "y of 0 over 180", "y(0)180"], [7, "y prime of 0 over 504", "y′(0)504"], [9, "minus y of 0 over 12960", "y(0)12960"]];
+  for (const [k, words, fraction] of want) {
+    expect(state.steps[k].words.startsWith(`a sub ${k} equals `) && state.steps[k].words.endsWith(`equals ${words}`),
+      `a_${k} in words: ${state.steps[k].words}`);
+    expectEqual(state.steps[k].fraction.replace("'", "′"), fraction, `a_${k}'s fraction`);
+  }
+  for (const k of [5, 8]) expect(state.steps[k].words.endsWith("equals 0"), `a_${k} in words: ${state.steps[k].words}`);
+  await expectNoViolation(page, "with the method open");
+  await page.press("Enter");
+  await click(page, "run-again");
+  await runSeries(page, "10", "1", "0");
+  const forms = await page.evaluate(() => ["latex", "python", "plain"].map((name) =>
+    document.getElementById(`method-form-${name}`).value));
+  expectEqual(forms.join("\n"), ["1 - 0.166667x^{3} + 0.00555556x^{6} - 7.71605\\cdot 10^{-5}x^{9}",
+    "1 - 0.166667*x**3 + 0.00555556*x**6 - 7.71605e-05*x**9",
+    "1 - 0.166667x^3 + 0.00555556x^6 - 0.0000771605x^9"].join("\n"), "the series in other forms");
+  await closePage(session);
+});
+
 // ---------------------------------------------------------------------------
 
 const known = new Map(TESTS.map((fn) => [fn.name, fn]));

@@ -1,0 +1,105 @@
+// The section "The method": the recurrence derived step by step (the same for
+// every run, written once), then applied to the last run: each coefficient up to
+// the last printed power as an exact fraction of y(0) or y'(0), the two
+// fundamental series, the values with the run's own y(0) and y'(0) put in; and
+// the printed series in other forms to copy (LaTeX, Python, plain text).
+//
+// The equations are MathML (method.js), which every engine draws. Each comes
+// with its spoken form, in a twin that screen readers read and that is not
+// shown, while the drawn equation is hidden from them: Chromium gives screen
+// readers little of MathML, and both engines then say the same words, signs and
+// fractions in them ("minus", "over"). Fed as the other views are (page.js): the
+// start of each run and each whole run.
+import { appliedSteps, derivation } from "./method.js";
+import { floatText, termTexts } from "./program_output.js";
+import { seriesForms } from "./series_forms.js";
+
+const FORMS = [
+  ["latex", "LaTeX"],
+  ["python", "Python and NumPy"],
+  ["plain", "Plain text for graphing tools"],
+];
+
+// An equation as an element: its spoken twin for screen readers, then the
+// MathML, drawn and hidden from them. The MathML is method.js's own text, made
+// from numbers, never from what was typed.
+function equation({math, spoken}) {
+  const block = document.createElement("div");
+  block.className = "equation";
+  const words = document.createElement("p");
+  words.className = "unseen";
+  words.textContent = spoken;
+  const drawn = document.createElement("div");
+  drawn.setAttribute("aria-hidden", "true");
+  drawn.innerHTML = math;
+  block.append(words, drawn);
+  return block;
+}
+
+function paragraph(text) {
+  const p = document.createElement("p");
+  p.textContent = text;
+  return p;
+}
+
+// The section in the page; gives back `show` (a whole run).
+export function mountMethod() {
+  const $ = (id) => document.getElementById(id);
+  const panel = $("method");
+
+  for (const step of derivation()) $("method-derivation").append(paragraph(step.prose), equation(step));
+
+  // The forms, each in a read-only field to select and a button that copies it.
+  const fields = new Map();
+  for (const [name, label] of FORMS) {
+    const id = `method-form-${name}`;
+    const row = document.createElement("div");
+    row.className = "form";
+    const caption = document.createElement("label");
+    caption.htmlFor = id;
+    caption.textContent = label;
+    const field = document.createElement("input");
+    field.id = id;
+    field.readOnly = true;
+    field.spellcheck = false;
+    const copy = document.createElement("button");
+    copy.type = "button";
+    copy.textContent = "Copy";
+    copy.setAttribute("aria-label", `Copy the ${label} form`);
+    copy.addEventListener("click", async () => {
+      field.focus();
+      field.select();
+      try {
+        await navigator.clipboard.writeText(field.value);
+        $("method-copied").textContent = `The ${label} form is copied.`;
+      } catch {
+        $("method-copied").textContent = `The ${label} form is selected: copy it with Ctrl+C.`;
+      }
+    });
+    row.append(caption, field, copy);
+    $("method-form-list").append(row);
+    fields.set(name, field);
+  }
+
+  function show(run) {
+    const terms = termTexts(run.line) ?? [];
+    const lastPower = terms.length > 0 ? terms.at(-1)[0] : 0;
+    const applied = appliedSteps(lastPower, run.y0, run.dy0);
+    $("method-run").textContent = `For the last run, N = ${run.termCount}, y(0) = ${floatText(run.y0)}, ` +
+      `y'(0) = ${floatText(run.dy0)}, up to its last printed power, ${lastPower}.`;
+    const steps = $("method-steps");
+    steps.replaceChildren(paragraph(applied.prose.steps), ...applied.steps.map(equation));
+    if (applied.cut) steps.append(paragraph(applied.prose.cut));
+    $("method-fundamental").replaceChildren(paragraph(applied.prose.fundamental), equation(applied.fundamental));
+    $("method-values").replaceChildren(...(applied.values === null ? [] : [paragraph(applied.prose.values),
+      equation(applied.values)]));
+    const {forms, reason} = seriesForms(run.line);
+    for (const [name, field] of fields) field.value = forms === null ? "" : forms[name];
+    $("method-form-list").hidden = forms === null;
+    $("method-forms-note").textContent = forms === null ? `No other forms: ${reason}.` : "";
+    $("method-copied").textContent = "";
+    panel.hidden = false;
+  }
+
+  return {show};
+}
