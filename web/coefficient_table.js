@@ -50,7 +50,8 @@ function describe(rows, facts, run) {
   const negativeZeros = rows.filter((row) => Object.is(row.value, -0)).map((row) => row.k);
   if (negativeZeros.length > 0) {
     words.push(`−0 (k = ${negativeZeros.slice(0, 3).join(", ")}${negativeZeros.length > 3 ? ", …" : ""}) is the sign of a ` +
-      "zero quotient, −a_{k−3}/((k−1)k) with a_{k−3} = 0: it equals 0, so the series line leaves it out.");
+      "zero quotient: the recurrence's minus applied to a zero three places before. It equals 0, so the series line " +
+      "leaves it out.");
   }
   const worst = facts.worstNormal;
   if (worst === null) {

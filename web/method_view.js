@@ -20,13 +20,14 @@ const FORMS = [
   ["plain", "Plain text for graphing tools"],
 ];
 
-// An equation as an element: its spoken twin for screen readers, then the
-// MathML, drawn and hidden from them. The MathML is method.js's own text, made
-// from numbers, never from what was typed.
-function equation({math, spoken}) {
+// An equation as an element: its spoken twin for screen readers (with the id
+// given, if any), then the MathML, drawn and hidden from them. The MathML is
+// method.js's own text, made from numbers, never from what was typed.
+function equation({math, spoken}, id = "") {
   const block = document.createElement("div");
   block.className = "equation";
   const words = document.createElement("p");
+  if (id !== "") words.id = id;
   words.className = "unseen";
   words.textContent = spoken;
   const drawn = document.createElement("div");
@@ -47,7 +48,13 @@ export function mountMethod() {
   const $ = (id) => document.getElementById(id);
   const panel = $("method");
 
-  for (const step of derivation()) $("method-derivation").append(paragraph(step.prose), equation(step));
+  // The recurrence leads, and describes the section's summary: a screen reader
+  // says it as the summary gets the focus, before the section is opened.
+  const steps = derivation();
+  const recurrence = steps.find((step) => step.spoken.startsWith("a sub k equals minus a sub k minus 3"));
+  $("method-lead").append(paragraph(`The coefficients of y = Σ a_k x^k follow from y(0), y'(0) and a_2 = 0 by the ` +
+    "recurrence"), equation(recurrence, "method-recurrence"));
+  for (const step of steps) $("method-derivation").append(paragraph(step.prose), equation(step));
 
   // The forms, each in a read-only field to select and a button that copies it.
   const fields = new Map();

@@ -14,7 +14,9 @@ speaks); the browser with the page from disk. Keys are real X key events
 was spoken, in order: the banner once, each prompt, the series with "minus" before
 each negative coefficient, "exit status 0" once, the plot's summary after it, then
 the table of coefficients', and that no utterance says again what an earlier one
-said.
+said; then, Tab by Tab from the Download button, that the summary of the section
+"The method" is said with the recurrence that describes it, its signs and its
+fraction in words.
 
 Debian packages: orca at-spi2-core dbus-x11 speech-dispatcher
 speech-dispatcher-espeak-ng espeak-ng xvfb xdotool openbox python3-pyatspi, and
@@ -389,6 +391,12 @@ SUMMARY = "The exact solution and 1 printed series for "
 # The table of coefficients' summary, after the plot's (its start, likewise).
 TABLE_SUMMARY = "N equals 10, y of 0 equals 1, y prime of 0 equals 0: the coefficients for k equals 0 to 9"
 SERIES = EXPECTED[11]
+# The recurrence, which describes the summary of the section "The method": what
+# Orca is to say as Tab reaches that summary, worked out by hand from the words
+# that web/method.js documents (signs as "minus", a fraction as "over").
+RECURRENCE = "a sub k equals minus a sub k minus 3, over, open bracket k minus 1 close bracket times k"
+# Tab presses from the Download button to that summary, at most: one a control.
+TABS = 40
 # Orca's echo of the keys typed: each character, and Enter as "return".
 ECHO = re.compile(r"^(?:[0-9]|return) ?$")
 
@@ -435,7 +443,17 @@ def drive(desktop, speech):
     press(desktop, "shift+Tab")
     speech.wait_for(r"Download", banner + len(said), "the Download button after Shift+Tab")
     time.sleep(0.5)
-    return said, speech.said()[banner + len(said):]
+    tabbed = speech.said()[banner + len(said):]
+    # Tab on, a control at a time, until Orca says the recurrence.
+    start = len(speech.said())
+    for _ in range(TABS):
+        heard(desktop)
+        press(desktop, "Tab")
+        time.sleep(0.3)
+        heard(desktop)
+        if RECURRENCE in " ".join(" ".join(text.split()) for text in speech.said()[start:]):
+            break
+    return said, tabbed, speech.said()[start:]
 
 
 def check(said):
@@ -481,7 +499,7 @@ def main():
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="series-solver-orca-"))
     started = time.monotonic()
     try:
-        said, tabbed = run(args.browser, args.page.resolve(), scratch)
+        said, tabbed, method = run(args.browser, args.page.resolve(), scratch)
         print(f"Orca in {args.browser} said, from the banner on:")
         print("\n".join(f"  {text}" for text in said))
         problems = check(said)
@@ -492,6 +510,10 @@ def main():
         if not tabbed[button].startswith("Download push button") or \
                 any(re.search(r"clickable|^main content", text) for text in tabbed[:button]):
             problems.append(f"Shift+Tab from the field does not reach the Download button first: {tabbed}")
+        print("and as Tab reaches the method's summary:")
+        print("\n".join(f"  {text}" for text in method[-3:]))
+        if RECURRENCE not in " ".join(" ".join(text.split()) for text in method):
+            problems.append(f"Orca did not say the recurrence ({RECURRENCE!r}) within {TABS} Tab presses: {method[-6:]}")
         if problems:
             raise Failure("; ".join(problems))
         print(f"ok: {args.browser}")
