@@ -28,10 +28,18 @@
 // to announceOnce(text), so that none comes between a prompt and its answer: the
 // plot's and the table's summaries, whenever their views show a new one.
 //
+// The lines sent are kept in a history for as long as the page is open, across
+// runs (history.js): ↑ and ↓ bring them back into the line being typed, where they
+// can be edited, and nothing is sent until Enter. On a touch screen the buttons ↑
+// and ↓ at the footer's end, next to the on-screen keyboard, do the same; shown
+// only where there is a coarse pointer, they keep the focus where it is, as the
+// other buttons do, so that a keyboard that is up stays up.
+//
 // The module is compiled once per page load; each run's worker gets the compiled
 // module. This is the page's entry: the bundle made from it and all it imports
 // is the page's one script (make_page.py).
 import { mountTable } from "./coefficient_table.js";
+import { commit, makeHistory, newer, older } from "./history.js";
 import { mountPlot } from "./plot.js";
 import { seriesLineReader } from "./program_output.js";
 import { joinRun } from "./run_join.js";
@@ -95,9 +103,11 @@ const NOTE_INTERVAL_MS = 1000;  // the note changes at most this often, and at t
 function setStatus(text, ended) {
   status.textContent = text;
   footer.classList.toggle("ended", ended);
-  // Ctrl-D and Stop are for a running program.
+  // Ctrl-D and Stop are for a running program, and so is the history.
   $("end-input").disabled = ended;
   $("stop").disabled = ended;
+  $("history-older").disabled = ended;
+  $("history-newer").disabled = ended;
 }
 
 function formatCount(count) {
@@ -232,8 +242,7 @@ function ended(text) {
   body.classList.remove("live");
   // What was typed and not sent stays on the screen, as at a terminal.
   append(line.textContent, "typed");
-  line.textContent = "";
-  keys.value = "";
+  newLine();
   if (worker !== null) worker.terminate();
   worker = null;
   setStatus(text, true);
@@ -248,6 +257,9 @@ function showRun(whole) {
   plot.show(whole);
   table.show(whole);
 }
+
+// The lines sent, for ↑ and ↓ (history.js).
+const lineHistory = makeHistory();
 
 function onMessage(event) {
   const message = event.data;
@@ -291,8 +303,7 @@ function start() {
   // paragraph, not in one of its own that the next could cut short.
   unsaid = announcements.map((text) => text + "\n").join("");
   announcements = [];
-  line.textContent = "";
-  keys.value = "";
+  newLine();
   capture = [];
   written = 0;
   notes = {};
@@ -324,19 +335,35 @@ function send(text) {
   worker.postMessage({type: "input", bytes: encoder.encode(text)});
 }
 
-function enter() {
-  const text = keys.value;
+// Whether what is typed goes to the program: not when none runs.
+const accepting = () => running;
+
+// The line being typed emptied, and the history's place with it: the next ↑
+// starts from the newest line again (an empty line recorded is none).
+function newLine() {
   keys.value = "";
   line.textContent = "";
-  if (running) send(text + "\n");
+  commit(lineHistory, "");
+}
+
+// A line sent with its line end: kept in the history.
+function sendLine(text) {
+  commit(lineHistory, text);
+  send(text + "\n");
+}
+
+function enter() {
+  const text = keys.value;
+  newLine();
+  if (accepting()) sendLine(text);
   afterChange();
 }
 
 function endInput() {
-  if (!running) return;
+  if (!accepting()) return;
   const text = keys.value;
-  keys.value = "";
-  line.textContent = "";
+  newLine();
+  commit(lineHistory, text);
   if (text !== "") {
     send(text);
   } else {
@@ -352,6 +379,18 @@ function stop(echo) {
   ended("stopped");
 }
 
+// ↑ and ↓: the line shows the text the history gives, as if typed, the caret at
+// its end; where there is nothing further, the line stays as it is.
+function recall(move) {
+  if (!accepting()) return;
+  const text = move(lineHistory, keys.value);
+  if (text === null) return;
+  keys.value = text;
+  keys.setSelectionRange(text.length, text.length);
+  line.textContent = text;
+  afterChange();
+}
+
 // Whether text is selected to copy: in the page, or in the field typed into,
 // whose selection Firefox's getSelection() does not see.
 const selected = () => String(getSelection()) !== "" || keys.selectionStart !== keys.selectionEnd;
@@ -359,9 +398,13 @@ const selected = () => String(getSelection()) !== "" || keys.selectionStart !== 
 keys.addEventListener("keydown", (event) => {
   if (event.isComposing) return;
   const plainCtrl = event.ctrlKey && !event.altKey && !event.metaKey;
+  const plain = !event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey;
   if (event.key === "Enter") {
     event.preventDefault();
     enter();
+  } else if (plain && (event.key === "ArrowUp" || event.key === "ArrowDown")) {
+    event.preventDefault();
+    recall(event.key === "ArrowUp" ? older : newer);
   } else if (plainCtrl && (event.key === "d" || event.key === "D")) {
     event.preventDefault();
     endInput();
@@ -374,13 +417,13 @@ keys.addEventListener("keydown", (event) => {
 // Text arrives here however it is typed (keys, an on-screen keyboard, pasting);
 // line ends within it (a phone's Enter, pasted lines) send lines.
 keys.addEventListener("input", () => {
-  if (!running) {
+  if (!accepting()) {
     keys.value = "";
     return;
   }
   const lines = keys.value.split(/\r\n|\r|\n/);
   keys.value = lines.pop();
-  for (const text of lines) send(text + "\n");
+  for (const text of lines) sendLine(text);
   line.textContent = keys.value;
   afterChange();
 });
@@ -395,7 +438,7 @@ screen.addEventListener("mouseup", () => {
 // The buttons do not take the focus from where typing goes, and give it back
 // after a click; not after a tap, which would bring a phone's keyboard up.
 let tapped = false;
-for (const button of document.querySelectorAll("nav button")) {
+for (const button of document.querySelectorAll("nav button, footer button")) {
   button.addEventListener("mousedown", (event) => event.preventDefault());
   button.addEventListener("pointerdown", (event) => { tapped = event.pointerType === "touch"; });
 }
@@ -411,6 +454,14 @@ $("stop").addEventListener("click", () => {
   typeHere();
 });
 $("run-again").addEventListener("click", start);
+$("history-older").addEventListener("click", () => {
+  recall(older);
+  typeHere();
+});
+$("history-newer").addEventListener("click", () => {
+  recall(newer);
+  typeHere();
+});
 downloadButton.addEventListener("click", () => {
   saveFile(capture, "text/plain", "series-solver-output.txt");
   typeHere();

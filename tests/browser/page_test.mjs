@@ -1143,6 +1143,103 @@ test(async function coefficient_table() {
   }
 });
 
+// The line being typed (#line, inside the transcript), the field typed into, and
+// where the focus is.
+const typedLine = (page) => page.evaluate(() =>
+  [document.getElementById("line").textContent, document.getElementById("keys").value, document.activeElement.id]);
+
+// Presses ↑ or ↓ (by key, "ArrowUp"/"ArrowDown") and checks what the line shows after each.
+async function expectRecalls(page, keys, lines, what) {
+  for (const [i, key] of keys.entries()) {
+    await page.press(key);
+    const [shown, value] = await typedLine(page);
+    expectEqual(`${shown}|${value}`, `${lines[i]}|${lines[i]}`, `${what}: the line and the field after ${keys.slice(0, i + 1).join(" ")}`);
+  }
+}
+
+test(async function history_keys() {
+  // ↑ and ↓ as at a terminal: after the worked example (1, 10, 1, 0 and Enter at
+  // the last pause) and Run again, ↑ three times at N= brings back 0, 1, then
+  // 10, shown on the line as typed text and not sent, and Enter answers 10; a
+  // recalled line edited is sent as edited; ↓ past the newest line brings back the
+  // line being typed. On a screen without a coarse pointer the touch buttons are
+  // not shown; on a touch screen that has one (where the engine emulates it) they
+  // are, ↑ and ↓ tapped do what the keys do and leave the focus in the field.
+  const session = await openPage();
+  const { page } = session;
+  await typeWorkedExample(page);
+  await page.press("Enter");
+  await waitForStatus(page, "exit status 0");
+  await page.click("#run-again");
+  await waitForScreen(page, "N=");
+  const banner = WORKED_SCREEN.slice(0, WORKED_SCREEN.indexOf("N=") + 2);
+  await expectRecalls(page, ["ArrowUp", "ArrowUp", "ArrowUp"], ["0", "1", "10"], "at N=");
+  // Nothing recalled is sent: the program still waits, the transcript is the
+  // banner and the line.
+  await sleep(300);
+  expectEqual(await statusText(page), "waiting for input", "the status after ↑");
+  expectEqual(await transcriptText(page), banner + "10", "the transcript with 10 recalled");
+  await page.press("Enter");
+  await waitForScreen(page, "N=10\n\nPlease enter the boundary values:\ny(0)=");
+  // The newest line is 10 now; edited to 1.5 and sent.
+  await expectRecalls(page, ["ArrowUp"], ["10"], "at y(0)=");
+  await page.press("Backspace");
+  await type(page, ".5");
+  await page.press("Enter");
+  await waitForScreen(page, "y(0)=1.5\n\ny'(0)=");
+  // A draft typed, ↑ and ↓ about the history, and ↓ back to the draft.
+  await type(page, "2");
+  await expectRecalls(page, ["ArrowUp", "ArrowUp", "ArrowDown", "ArrowDown", "ArrowDown"],
+    ["1.5", "10", "1.5", "2", "2"], "at y'(0)=");
+  await page.press("Enter");
+  // a_0 = 1.5, a_1 = 2, a_3 = -a_0/6: the program read 1.5 and 2.
+  await waitForScreen(page, PAUSE, 30, 2);
+  const screen = await transcriptText(page);
+  expect(screen.includes("y'(0)=2\n\nPress enter to continue\n\n1.5x^0+(2)x^1+(-0.25)x^3+"),
+    `the run after the entries 10, 1.5 and 2: ${shorten(screen, screen.indexOf("y(0)="))}`);
+  const coarse = (touchPage) => touchPage.evaluate(() => [matchMedia("(any-pointer: coarse)").matches,
+    ["history-older", "history-newer"].map((id) => {
+      const button = document.getElementById(id);
+      return `${button.getBoundingClientRect().width > 0}:${button.getAttribute("aria-label")}`;
+    }).join()]);
+  const [desktopCoarse, desktopButtons] = await coarse(page);
+  expectEqual(desktopButtons, `${desktopCoarse}:Earlier entry,${desktopCoarse}:Later entry`, "the touch buttons, shown or not");
+  await closePage(session);
+
+  const phone = await openPage({ width: 360, height: 640, touch: true });
+  const touch = phone.page;
+  await answer(touch, "N=", "20 1 0");
+  await waitForScreen(touch, PAUSE, 30, 2);
+  await click(touch, "run-again");
+  await waitForScreen(touch, "N=");
+  const [phoneCoarse, phoneButtons] = await coarse(touch);
+  expectEqual(phoneButtons, `${phoneCoarse}:Earlier entry,${phoneCoarse}:Later entry`, "the touch buttons on a phone, shown or not");
+  if (phoneCoarse) {
+    await touch.evaluate(() => document.getElementById("keys").focus());
+    const tap = async (id) => {
+      if (touch.touchTaps) {
+        await touch.tap(`#${id}`);
+      } else {
+        await touch.evaluate((id) => {
+          const button = document.getElementById(id);
+          button.dispatchEvent(new PointerEvent("pointerdown", { pointerType: "touch", bubbles: true }));
+          button.click();
+        }, id);
+      }
+      await sleep(100);
+      return (await typedLine(touch)).join("|");
+    };
+    expectEqual(await tap("history-older"), "20 1 0|20 1 0|keys", "the line and the focus after ↑ tapped");
+    expectEqual(await tap("history-newer"), "||keys", "the line and the focus after ↓ tapped");
+    expectEqual(await tap("history-older"), "20 1 0|20 1 0|keys", "the line and the focus after ↑ tapped again");
+    await touch.press("Enter");
+    await waitForScreen(touch, PAUSE, 30, 2);
+  } else {
+    console.log(`  no coarse pointer in ${engine} with touch: the touch buttons are not shown, and not tapped`);
+  }
+  await closePage(phone);
+});
+
 // ---------------------------------------------------------------------------
 
 const known = new Map(TESTS.map((fn) => [fn.name, fn]));
