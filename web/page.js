@@ -33,16 +33,21 @@
 // can be edited, and nothing is sent until Enter. On a touch screen the buttons ↑
 // and ↓ at the footer's end, next to the on-screen keyboard, do the same; shown
 // only where there is a coarse pointer, they keep the focus where it is, as the
-// other buttons do, so that a keyboard that is up stays up.
+// other buttons do, so that a keyboard that is up stays up. The lines sent in
+// each run are kept too (run_log.js), for the Link control, and a page opened
+// with a lecture link types its runs in again (lecture_link.js); meanwhile what
+// is typed is dropped.
 //
 // The module is compiled once per page load; each run's worker gets the compiled
 // module. This is the page's entry: the bundle made from it and all it imports
 // is the page's one script (make_page.py).
 import { mountTable } from "./coefficient_table.js";
 import { commit, makeHistory, newer, older } from "./history.js";
+import { mountLink } from "./lecture_link.js";
 import { mountPlot } from "./plot.js";
 import { seriesLineReader } from "./program_output.js";
 import { joinRun } from "./run_join.js";
+import { clearRuns, makeRunLog, sentLine, sentWithoutEnd, startRun } from "./run_log.js";
 import { saveFile } from "./save_file.js";
 import { speak } from "./spoken.js";
 
@@ -248,6 +253,7 @@ function ended(text) {
   setStatus(text, true);
   updateDownload();
   afterChange();
+  link.ended();
 }
 
 // The views, each handed every whole run once (run_join.js).
@@ -258,8 +264,12 @@ function showRun(whole) {
   table.show(whole);
 }
 
-// The lines sent, for ↑ and ↓ (history.js).
+// The lines sent, for ↑ and ↓ (history.js) and, run by run, for a lecture link
+// (run_log.js); the plot's Clear leaves the runs it removes out of a link.
 const lineHistory = makeHistory();
+const log = makeRunLog();
+$("plot-clear").addEventListener("click", () => clearRuns(log));
+const link = mountLink({plot, log, run: {start, type: sendLine}});
 
 function onMessage(event) {
   const message = event.data;
@@ -286,6 +296,7 @@ function onMessage(event) {
   } else if (message.type === "waiting") {
     sayUnsaid();
     setStatus("waiting for input", false);
+    link.waiting();
   } else if (message.type === "exit") {
     ended(`exit status ${message.status}`);
   } else if (message.type === "fault") {
@@ -314,6 +325,7 @@ function start() {
   updateDownload();
   readSeriesLine = seriesLineReader();
   run = joinRun(showRun);
+  startRun(log);
   table.start();
   const started = worker = nextWorker ?? new Worker(workerUrl);
   nextWorker = null;
@@ -335,8 +347,9 @@ function send(text) {
   worker.postMessage({type: "input", bytes: encoder.encode(text)});
 }
 
-// Whether what is typed goes to the program: not when none runs.
-const accepting = () => running;
+// Whether what is typed goes to the program: not when none runs, nor while a
+// lecture link's runs are typed in.
+const accepting = () => running && !link.replaying();
 
 // The line being typed emptied, and the history's place with it: the next ↑
 // starts from the newest line again (an empty line recorded is none).
@@ -346,9 +359,10 @@ function newLine() {
   commit(lineHistory, "");
 }
 
-// A line sent with its line end: kept in the history.
+// A line sent with its line end: kept in the history and in the run's log.
 function sendLine(text) {
   commit(lineHistory, text);
+  sentLine(log, text);
   send(text + "\n");
 }
 
@@ -364,6 +378,7 @@ function endInput() {
   const text = keys.value;
   newLine();
   commit(lineHistory, text);
+  sentWithoutEnd(log);
   if (text !== "") {
     send(text);
   } else {
@@ -374,6 +389,7 @@ function endInput() {
 
 function stop(echo) {
   if (!running) return;
+  link.abandon();
   append(line.textContent + echo, "typed");
   line.textContent = "";
   ended("stopped");
@@ -453,7 +469,10 @@ $("stop").addEventListener("click", () => {
   stop("");
   typeHere();
 });
-$("run-again").addEventListener("click", start);
+$("run-again").addEventListener("click", () => {
+  link.abandon();
+  start();
+});
 $("history-older").addEventListener("click", () => {
   recall(older);
   typeHere();
@@ -497,3 +516,5 @@ try {
 } catch (error) {
   ended(`this browser cannot run the program: ${error}`);
 }
+// The lecture link the page was opened with, if any: its first run is this one.
+link.opened();

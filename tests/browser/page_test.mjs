@@ -151,7 +151,8 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // (each link clicked to save a file, recorded rather than followed), compiles (of
 // WebAssembly modules, on the page's thread), started (for each worker started,
 // whether it was given a compiled module), notes (each change of a long line's
-// note, with its time).
+// note, with its time), transcripts (each run's #transcript text as it stood when
+// the next run cleared it). An alert, a confirm or a prompt is an error.
 const HOOKS = `<script>
 "use strict";
 (() => {
@@ -197,6 +198,22 @@ const HOOKS = `<script>
       .find((element) => element && element.classList.contains("omitted"));
     if (note) hooks.notes.push([performance.now(), note.textContent]);
   }).observe(document, {subtree: true, childList: true, characterData: true});
+  // Each run's transcript when the next run clears it: the text of what it removes
+  // from #transcript, then what it removes from the line being typed.
+  hooks.transcripts = [];
+  new MutationObserver((records) => {
+    let cleared = null;
+    for (const record of records) {
+      if (record.type !== "childList" || record.removedNodes.length === 0) continue;
+      const id = record.target.id;
+      if (id !== "transcript" && !(id === "line" && cleared !== null)) continue;
+      cleared = (cleared ?? "") + Array.from(record.removedNodes, (node) => node.textContent).join("");
+    }
+    if (cleared !== null) hooks.transcripts.push(cleared);
+  }).observe(document, {subtree: true, childList: true});
+  for (const name of ["alert", "confirm", "prompt"]) {
+    window[name] = (text) => { hooks.errors.push("the page called " + name + "(" + text + ")"); };
+  }
   for (const name of ["compile", "compileStreaming"]) {
     const compile = WebAssembly[name];
     if (compile === undefined) continue;
@@ -245,12 +262,13 @@ try {
   process.exit(1);
 }
 
-// Opens the page in a fresh document of `viewport`'s size (with `touch`, as a
-// phone or a tablet); `problems` gives what the page logged or asked for.
-async function openPage(viewport = { width: 760, height: 640 }) {
+// Opens the page (at `url`, the page's own address by default) in a fresh
+// document of `viewport`'s size (with `touch`, as a phone or a tablet);
+// `problems` gives what the page logged or asked for.
+async function openPage(viewport = { width: 760, height: 640 }, url = pageUrl) {
   const page = await browser.newPage(viewport);
   const opened = performance.now();
-  await page.goto(pageUrl);
+  await page.goto(url);
   const problems = async () => [...page.logged, ...(await page.evaluate(() => window.testHooks.errors))];
   return { page, problems, opened, close: () => page.close() };
 }
@@ -1238,6 +1256,174 @@ test(async function history_keys() {
     console.log(`  no coarse pointer in ${engine} with touch: the touch buttons are not shown, and not tapped`);
   }
   await closePage(phone);
+});
+
+// What shows the runs in a page: each run's transcript (those before the last as
+// the next run found them: window.testHooks.transcripts), the plot's legend and
+// the text under it, the interval's fields, the sections open, the table's rows.
+const shownRuns = (page) => page.evaluate(() => {
+  const $ = (id) => document.getElementById(id);
+  const svg = document.querySelector("#plot-picture svg");
+  return {
+    transcripts: [...window.testHooks.transcripts, $("transcript").textContent],
+    legend: svg === null ? [] : [...svg.querySelectorAll("text")].map((t) => t.textContent)
+      .filter((text) => /^(exact|series), /.test(text)),
+    summary: $("plot-summary").textContent,
+    interval: `${$("plot-from").value} ${$("plot-to").value}`,
+    open: ["plot", "table"].map((id) => `${id}:${document.querySelector(`#${id} details`).open}`).join(),
+    table: [...document.querySelectorAll("#table-rows tr")].map((tr) => tr.textContent).join("\n"),
+  };
+});
+
+const linkNote = (page) => page.evaluate(() => document.getElementById("link-note").textContent);
+
+async function waitForNote(page, text, seconds = 30) {
+  if (!await waitFor(page, (text) => document.getElementById("link-note").textContent === text, text, seconds)) {
+    throw new Failure(`the link's note is ${JSON.stringify(await linkNote(page))}, expected ${JSON.stringify(text)}`);
+  }
+}
+
+test(async function lecture_link_round_trip() {
+  // N = 10, 20 and 40 with y(0) = 1, y'(0) = 0 typed, each by Run again, an
+  // interval typed and the table opened; Link shows the page's address with the
+  // runs, the interval and the open sections after # (written out here by hand),
+  // selected, and says "copied" only when the clipboard took it. Opened in a new
+  // page, that address shows the same three runs with nothing typed: each run's
+  // transcript the same, character for character (the first the worked example's
+  // without its refused N), the same legend, text under the plot, interval,
+  // table and sections open; three runs of the one compiled module.
+  const session = await openPage({ width: 760, height: 900 });
+  const { page } = session;
+  for (const [i, n] of ["10", "20", "40"].entries()) {
+    if (i > 0) await click(page, "run-again");
+    await runSeries(page, n, "1", "0");
+  }
+  await page.evaluate(() => {
+    for (const [id, value] of [["plot-from", "-1"], ["plot-to", "7"]]) {
+      const input = document.getElementById(id);
+      input.value = value;
+      input.dispatchEvent(new Event("change"));
+    }
+    document.querySelector("#table details").open = true;
+  });
+  const typed = await shownRuns(page);
+  expectEqual(String(typed.transcripts.length), "3", "the runs' transcripts collected");
+  expectEqual(typed.transcripts[0], WORKED_SCREEN.replace("N=1\nPlease enter a value larger than 1\n", "").slice(0, -1),
+    "the first run's transcript");
+  expectEqual(typed.legend.join(" | "), "exact, y(0) = 1, y'(0) = 0 | series, N = 10, y(0) = 1, y'(0) = 0 | " +
+    "series, N = 20, y(0) = 1, y'(0) = 0 | series, N = 40, y(0) = 1, y'(0) = 0", "the legend");
+  expectEqual(typed.open, "plot:true,table:true", "the sections open");
+
+  // The clipboard as the page finds it: one that takes the text, then one that refuses.
+  const makeLink = async (takes) => {
+    await page.evaluate((takes) => {
+      window.testHooks.copied = [];
+      Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText: (text) => {
+        window.testHooks.copied.push(text);
+        return takes ? Promise.resolve() : Promise.reject(new DOMException("not allowed", "NotAllowedError"));
+      } } });
+      document.getElementById("link-note").textContent = "";
+    }, takes);
+    await page.click("#make-link");
+    await waitFor(page, () => document.getElementById("link-note").textContent !== "", undefined, 10);
+    return page.evaluate(() => {
+      const field = document.getElementById("link-address");
+      return { note: document.getElementById("link-note").textContent, link: field.value,
+        selected: document.activeElement === field && field.selectionStart === 0 && field.selectionEnd === field.value.length,
+        shown: !document.getElementById("link-field").hidden, copied: window.testHooks.copied };
+    });
+  };
+  const fragment = "#v1&run=10;1;0&run=20;1;0&run=40;1;0&x=-1;7&open=plot,table";
+  const made = await makeLink(true);
+  expectEqual(made.link, pageUrl + fragment, "the link");
+  expect(made.shown && made.selected, `the link is not shown selected: ${JSON.stringify(made)}`);
+  expectEqual(JSON.stringify(made.copied), JSON.stringify([made.link]), "what was copied");
+  expectEqual(made.note, "Copied the link to the clipboard. It holds 3 runs.", "the note when the clipboard took the link");
+  const refused = await makeLink(false);
+  expectEqual(refused.link, made.link, "the link made again");
+  expectEqual(refused.note, "The link is selected: copy it (Ctrl-C). It holds 3 runs.", "the note when the clipboard refused");
+  expect(refused.selected, "the link made again is not selected");
+  await expectNoViolation(page, "with the link shown");
+  await closePage(session);
+
+  const opened = await openPage({ width: 760, height: 900 }, made.link);
+  const shown = opened.page;
+  await waitForNote(shown, "This lecture link's 3 runs are shown.");
+  await waitForStatus(shown, "waiting for input");
+  const replayed = await shownRuns(shown);
+  expectEqual(String(replayed.transcripts.length), "3", "the replayed runs' transcripts");
+  for (const [i, text] of typed.transcripts.entries()) {
+    expectEqual(replayed.transcripts[i], text, `run ${i + 1}'s transcript in the page opened with the link`);
+  }
+  for (const what of ["legend", "summary", "interval", "open", "table"]) {
+    expectEqual(JSON.stringify(replayed[what]), JSON.stringify(typed[what]), `the ${what} in the page opened with the link`);
+  }
+  const { compiles, started } = await shown.evaluate(() => window.testHooks);
+  expect(compiles === 1 && started.length === 3 && started.every(Boolean),
+    `${compiles} compilations for ${started.length} runs, given compiled modules: ${started}`);
+  // The console is the user's again; the link's lines are in the history.
+  await expectRecalls(shown, ["ArrowUp", "ArrowUp"], ["0", "1"], "after the link's runs");
+  await closePage(opened);
+});
+
+test(async function lecture_link_refused() {
+  // A fragment that is not a lecture link the page can show (markup and script
+  // in an entry, 1 MB of text, a broken %-escape, another version) runs nothing:
+  // the page's own first run waits at N= with nothing sent, no other run starts,
+  // and the note (a live region) says why, as text. No script of the link runs:
+  // nothing is logged or thrown, no alert, no element added. Opened with the
+  // first two; the others come as new fragments of the open page. Then a
+  // fragment that can be shown, of a run that writes without end: the plot is
+  // cleared, a fresh run started and its line sent; what is typed meanwhile is
+  // dropped; Stop ends the run and the replay.
+  const only = "a lecture link may not hold; a line in it holds only letters, digits, spaces, “+”, “-”, “.” and “,”";
+  const cases = [
+    ["v1&run=10;<script>alert(1)</script>;0", `Run 1, line 2 of the link has “<”, which ${only}.`],
+    [`v1&run=${"1".repeat(1000000 - 7)}`, "The link is 1000000 characters long; a lecture link has at most 4096."],
+    ["v1&run=10;1%E2%88;0", "Run 1, line 2 of the link has a broken %-escape (a % must begin a character's code, as %20 for a space)."],
+    ["v2&run=10;1;0", "The link is a lecture link of version 2; this page reads those of version 1."],
+  ];
+  const banner = WORKED_SCREEN.slice(0, WORKED_SCREEN.indexOf("N=") + 2);
+  const state = (page) => page.evaluate(() => {
+    const note = document.getElementById("link-note");
+    return [note.textContent, note.getAttribute("role"), note.className, note.children.length,
+      document.scripts.length, window.testHooks.started.length, window.testHooks.transcripts.length,
+      document.getElementById("transcript").textContent, document.getElementById("status").textContent].join("|");
+  });
+  const want = (problem) => [`Nothing from this lecture link was run. ${problem}`, "status", "problem", 0, 4, 1, 0,
+    banner, "waiting for input"].join("|");
+  let session = null;
+  for (const [i, [fragment, problem]] of cases.entries()) {
+    if (i < 2) {
+      if (session !== null) await closePage(session);
+      session = await openPage(undefined, `${pageUrl}#${fragment}`);
+    } else {
+      await session.page.evaluate((fragment) => { location.hash = fragment; }, fragment);
+    }
+    await waitForScreen(session.page, "N=");
+    await waitForNote(session.page, `Nothing from this lecture link was run. ${problem}`, 10);
+    await sleep(300);
+    expectEqual(await state(session.page), want(problem), `the page opened with ${fragment.slice(0, 40)}`);
+  }
+  await expectNoViolation(session.page, "with a link refused");
+  const { page } = session;
+  await page.evaluate(() => { location.hash = "v1&run=2147483647 1e39 -1e39"; });
+  await waitForNote(page, "Showing this lecture link: 1 run, typed in as they were. Until they are shown, what is typed is not taken.", 10);
+  await waitFor(page, () => /^running: /.test(document.getElementById("status").textContent), undefined, 30);
+  await type(page, "7");
+  await page.press("Enter");
+  expectEqual((await typedLine(page)).slice(0, 2).join("|"), "|", "the line after typing during the replay");
+  await page.click("#stop");
+  await waitForStatus(page, "stopped");
+  expectEqual(await linkNote(page), "Stopped showing this lecture link at run 1 of 1.", "the note after Stop");
+  const after = await page.evaluate(() => ({
+    typed: [...document.querySelectorAll("#transcript .typed")].map((span) => span.textContent).join(""),
+    started: window.testHooks.started.length, transcripts: window.testHooks.transcripts,
+  }));
+  expectEqual(after.typed, "2147483647 1e39 -1e39\n", "what was typed in the replayed run");
+  expectEqual(`${after.started} ${JSON.stringify(after.transcripts)}`, `2 ${JSON.stringify([banner])}`,
+    "the runs started and the transcript the new one cleared");
+  await closePage(session);
 });
 
 // ---------------------------------------------------------------------------
