@@ -1291,7 +1291,8 @@ test(async function lecture_link_round_trip() {
   // page, that address shows the same three runs with nothing typed: each run's
   // transcript the same, character for character (the first the worked example's
   // without its refused N), the same legend, text under the plot, interval,
-  // table and sections open; three runs of the one compiled module.
+  // table and sections open; three runs of the one compiled module. Its lines
+  // are then in the history, and Link there writes the same link.
   const session = await openPage({ width: 760, height: 900 });
   const { page } = session;
   for (const [i, n] of ["10", "20", "40"].entries()) {
@@ -1314,8 +1315,8 @@ test(async function lecture_link_round_trip() {
     "series, N = 20, y(0) = 1, y'(0) = 0 | series, N = 40, y(0) = 1, y'(0) = 0", "the legend");
   expectEqual(typed.open, "plot:true,table:true", "the sections open");
 
-  // The clipboard as the page finds it: one that takes the text, then one that refuses.
-  const makeLink = async (takes) => {
+  // The clipboard as the page finds it: one that takes the text, or one that refuses.
+  const makeLink = async (page, takes) => {
     await page.evaluate((takes) => {
       window.testHooks.copied = [];
       Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText: (text) => {
@@ -1334,12 +1335,12 @@ test(async function lecture_link_round_trip() {
     });
   };
   const fragment = "#v1&run=10;1;0&run=20;1;0&run=40;1;0&x=-1;7&open=plot,table";
-  const made = await makeLink(true);
+  const made = await makeLink(page, true);
   expectEqual(made.link, pageUrl + fragment, "the link");
   expect(made.shown && made.selected, `the link is not shown selected: ${JSON.stringify(made)}`);
   expectEqual(JSON.stringify(made.copied), JSON.stringify([made.link]), "what was copied");
   expectEqual(made.note, "Copied the link to the clipboard. It holds 3 runs.", "the note when the clipboard took the link");
-  const refused = await makeLink(false);
+  const refused = await makeLink(page, false);
   expectEqual(refused.link, made.link, "the link made again");
   expectEqual(refused.note, "The link is selected: copy it (Ctrl-C). It holds 3 runs.", "the note when the clipboard refused");
   expect(refused.selected, "the link made again is not selected");
@@ -1361,8 +1362,10 @@ test(async function lecture_link_round_trip() {
   const { compiles, started } = await shown.evaluate(() => window.testHooks);
   expect(compiles === 1 && started.length === 3 && started.every(Boolean),
     `${compiles} compilations for ${started.length} runs, given compiled modules: ${started}`);
-  // The console is the user's again; the link's lines are in the history.
+  // The console is the user's again; the link's lines are in the history, and
+  // its runs in what Link writes: the same link.
   await expectRecalls(shown, ["ArrowUp", "ArrowUp"], ["0", "1"], "after the link's runs");
+  expectEqual((await makeLink(shown, true)).link, made.link, "the link made in the page opened with it");
   await closePage(opened);
 });
 
