@@ -152,7 +152,8 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // WebAssembly modules, on the page's thread), started (for each worker started,
 // whether it was given a compiled module), notes (each change of a long line's
 // note, with its time), transcripts (each run's #transcript text as it stood when
-// the next run cleared it). An alert, a confirm or a prompt is an error.
+// the next run cleared it), held (the lines sent while holdInput is set, kept
+// from the program). An alert, a confirm or a prompt is an error.
 const HOOKS = `<script>
 "use strict";
 (() => {
@@ -184,11 +185,19 @@ const HOOKS = `<script>
     if (this.download === "") return click.call(this);
     hooks.downloads.push({name: this.download, href: this.href});
   };
-  // What each worker is sent to start with: a compiled module or not.
+  // What each worker is sent to start with: a compiled module or not. While
+  // holdInput is set, the lines sent are kept from the program (held), as if it
+  // were slow to read them.
   hooks.started = [];
+  hooks.holdInput = false;
+  hooks.held = [];
   const postMessage = PageWorker.prototype.postMessage;
   PageWorker.prototype.postMessage = function (message, ...rest) {
     if (message && message.type === "start") hooks.started.push(message.module instanceof WebAssembly.Module);
+    if (hooks.holdInput && message && message.type === "input") {
+      hooks.held.push(new TextDecoder().decode(message.bytes));
+      return;
+    }
     return postMessage.call(this, message, ...rest);
   };
   // Each change of a long line's note: [when, its text].
@@ -1376,9 +1385,9 @@ test(async function lecture_link_refused() {
   // and the note (a live region) says why, as text. No script of the link runs:
   // nothing is logged or thrown, no alert, no element added. Opened with the
   // first two; the others come as new fragments of the open page. Then a
-  // fragment that can be shown, of a run that writes without end: the plot is
-  // cleared, a fresh run started and its line sent; what is typed meanwhile is
-  // dropped; Stop ends the run and the replay.
+  // fragment that can be shown, its line kept from the program so that the
+  // replay goes on: a fresh run is started and its line sent; what is typed
+  // meanwhile is dropped; Stop ends the run and the replay.
   const only = "a lecture link may not hold; a line in it holds only letters, digits, spaces, “+”, “-”, “.” and “,”";
   const cases = [
     ["v1&run=10;<script>alert(1)</script>;0", `Run 1, line 2 of the link has “<”, which ${only}.`],
@@ -1410,12 +1419,20 @@ test(async function lecture_link_refused() {
   }
   await expectNoViolation(session.page, "with a link refused");
   const { page } = session;
-  await page.evaluate(() => { location.hash = "v1&run=2147483647 1e39 -1e39"; });
+  await page.evaluate(() => {
+    window.testHooks.holdInput = true;
+    location.hash = "v1&run=10 1 0";
+  });
   await waitForNote(page, "Showing this lecture link: 1 run, typed in as they were. Until they are shown, what is typed is not taken.", 10);
-  await waitFor(page, () => /^running: /.test(document.getElementById("status").textContent), undefined, 30);
+  expect(await waitFor(page, () => window.testHooks.held.length === 1, undefined, 30), "the link's line was not sent");
   await type(page, "7");
   await page.press("Enter");
-  expectEqual((await typedLine(page)).slice(0, 2).join("|"), "|", "the line after typing during the replay");
+  await page.press("ArrowUp");
+  await page.press("Control+d");
+  await sleep(300);
+  const during = await page.evaluate(() => [document.getElementById("line").textContent, document.getElementById("keys").value,
+    document.getElementById("status").textContent, JSON.stringify(window.testHooks.held)].join("|"));
+  expectEqual(during, `||waiting for input|${JSON.stringify(["10 1 0\n"])}`, "the line, the status and what was sent after typing during the replay");
   await page.click("#stop");
   await waitForStatus(page, "stopped");
   expectEqual(await linkNote(page), "Stopped showing this lecture link at run 1 of 1.", "the note after Stop");
@@ -1423,7 +1440,7 @@ test(async function lecture_link_refused() {
     typed: [...document.querySelectorAll("#transcript .typed")].map((span) => span.textContent).join(""),
     started: window.testHooks.started.length, transcripts: window.testHooks.transcripts,
   }));
-  expectEqual(after.typed, "2147483647 1e39 -1e39\n", "what was typed in the replayed run");
+  expectEqual(after.typed, "10 1 0\n", "what was typed in the replayed run");
   expectEqual(`${after.started} ${JSON.stringify(after.transcripts)}`, `2 ${JSON.stringify([banner])}`,
     "the runs started and the transcript the new one cleared");
   await closePage(session);
