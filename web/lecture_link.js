@@ -9,7 +9,7 @@
 // sections whose <details> are open (plot, table, method: each looked up by its
 // id, and left out where the page has none). The address is shown in a read-only
 // field, selected, and copied to the clipboard where the browser allows it: the
-// note under it says "Copied" only once the clipboard has taken it.
+// note beside it says "Copied" only once the clipboard has taken it.
 //
 // A page opened with a lecture link, and a page whose fragment changes to one
 // (a course page's links to the same file, one after another), shows its runs:
