@@ -28,14 +28,27 @@
 // to announceOnce(text), so that none comes between a prompt and its answer: the
 // plot's and the table's summaries, whenever their views show a new one.
 //
+// The lines sent are kept in a history for as long as the page is open, across
+// runs (history.js): ↑ and ↓ bring them back into the line being typed, where they
+// can be edited, and nothing is sent until Enter. On a touch screen the buttons ↑
+// and ↓ at the footer's end, next to the on-screen keyboard, do the same; shown
+// only where there is a coarse pointer, they keep the focus where it is, as the
+// other buttons do, so that a keyboard that is up stays up. The lines sent in
+// each run are kept too (run_log.js), for the Link control, and a page opened
+// with a lecture link types its runs in again (lecture_link.js); meanwhile what
+// is typed is dropped.
+//
 // The module is compiled once per page load; each run's worker gets the compiled
 // module. This is the page's entry: the bundle made from it and all it imports
 // is the page's one script (make_page.py).
 import { mountTable } from "./coefficient_table.js";
+import { commit, makeHistory, newer, older } from "./history.js";
+import { mountLink } from "./lecture_link.js";
 import { mountMethod } from "./method_view.js";
 import { mountPlot } from "./plot.js";
 import { seriesLineReader } from "./program_output.js";
 import { joinRun } from "./run_join.js";
+import { clearRuns, makeRunLog, sentLine, sentWithoutEnd, startRun } from "./run_log.js";
 import { saveFile } from "./save_file.js";
 import { speak } from "./spoken.js";
 
@@ -96,9 +109,11 @@ const NOTE_INTERVAL_MS = 1000;  // the note changes at most this often, and at t
 function setStatus(text, ended) {
   status.textContent = text;
   footer.classList.toggle("ended", ended);
-  // Ctrl-D and Stop are for a running program.
+  // Ctrl-D and Stop are for a running program, and so is the history.
   $("end-input").disabled = ended;
   $("stop").disabled = ended;
+  $("history-older").disabled = ended;
+  $("history-newer").disabled = ended;
 }
 
 function formatCount(count) {
@@ -233,13 +248,13 @@ function ended(text) {
   body.classList.remove("live");
   // What was typed and not sent stays on the screen, as at a terminal.
   append(line.textContent, "typed");
-  line.textContent = "";
-  keys.value = "";
+  newLine();
   if (worker !== null) worker.terminate();
   worker = null;
   setStatus(text, true);
   updateDownload();
   afterChange();
+  link.ended();
 }
 
 // The views, each handed every whole run once (run_join.js).
@@ -251,6 +266,13 @@ function showRun(whole) {
   table.show(whole);
   method.show(whole);
 }
+
+// The lines sent, for ↑ and ↓ (history.js) and, run by run, for a lecture link
+// (run_log.js); the plot's Clear leaves the runs it removes out of a link.
+const lineHistory = makeHistory();
+const log = makeRunLog();
+$("plot-clear").addEventListener("click", () => clearRuns(log));
+const link = mountLink({plot, log, run: {start, type: sendLine}});
 
 function onMessage(event) {
   const message = event.data;
@@ -277,6 +299,7 @@ function onMessage(event) {
   } else if (message.type === "waiting") {
     sayUnsaid();
     setStatus("waiting for input", false);
+    link.waiting();
   } else if (message.type === "exit") {
     ended(`exit status ${message.status}`);
   } else if (message.type === "fault") {
@@ -294,8 +317,7 @@ function start() {
   // paragraph, not in one of its own that the next could cut short.
   unsaid = announcements.map((text) => text + "\n").join("");
   announcements = [];
-  line.textContent = "";
-  keys.value = "";
+  newLine();
   capture = [];
   written = 0;
   notes = {};
@@ -306,6 +328,7 @@ function start() {
   updateDownload();
   readSeriesLine = seriesLineReader();
   run = joinRun(showRun);
+  startRun(log);
   table.start();
   const started = worker = nextWorker ?? new Worker(workerUrl);
   nextWorker = null;
@@ -327,19 +350,38 @@ function send(text) {
   worker.postMessage({type: "input", bytes: encoder.encode(text)});
 }
 
-function enter() {
-  const text = keys.value;
+// Whether what is typed goes to the program: not when none runs, nor while a
+// lecture link's runs are typed in.
+const accepting = () => running && !link.replaying();
+
+// The line being typed emptied, and the history's place with it: the next ↑
+// starts from the newest line again (an empty line recorded is none).
+function newLine() {
   keys.value = "";
   line.textContent = "";
-  if (running) send(text + "\n");
+  commit(lineHistory, "");
+}
+
+// A line sent with its line end: kept in the history and in the run's log.
+function sendLine(text) {
+  commit(lineHistory, text);
+  sentLine(log, text);
+  send(text + "\n");
+}
+
+function enter() {
+  const text = keys.value;
+  newLine();
+  if (accepting()) sendLine(text);
   afterChange();
 }
 
 function endInput() {
-  if (!running) return;
+  if (!accepting()) return;
   const text = keys.value;
-  keys.value = "";
-  line.textContent = "";
+  newLine();
+  commit(lineHistory, text);
+  sentWithoutEnd(log);
   if (text !== "") {
     send(text);
   } else {
@@ -350,9 +392,22 @@ function endInput() {
 
 function stop(echo) {
   if (!running) return;
+  link.abandon();
   append(line.textContent + echo, "typed");
   line.textContent = "";
   ended("stopped");
+}
+
+// ↑ and ↓: the line shows the text the history gives, as if typed, the caret at
+// its end; where there is nothing further, the line stays as it is.
+function recall(move) {
+  if (!accepting()) return;
+  const text = move(lineHistory, keys.value);
+  if (text === null) return;
+  keys.value = text;
+  keys.setSelectionRange(text.length, text.length);
+  line.textContent = text;
+  afterChange();
 }
 
 // Whether text is selected to copy: in the page, or in the field typed into,
@@ -362,9 +417,13 @@ const selected = () => String(getSelection()) !== "" || keys.selectionStart !== 
 keys.addEventListener("keydown", (event) => {
   if (event.isComposing) return;
   const plainCtrl = event.ctrlKey && !event.altKey && !event.metaKey;
+  const plain = !event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey;
   if (event.key === "Enter") {
     event.preventDefault();
     enter();
+  } else if (plain && (event.key === "ArrowUp" || event.key === "ArrowDown")) {
+    event.preventDefault();
+    recall(event.key === "ArrowUp" ? older : newer);
   } else if (plainCtrl && (event.key === "d" || event.key === "D")) {
     event.preventDefault();
     endInput();
@@ -377,13 +436,13 @@ keys.addEventListener("keydown", (event) => {
 // Text arrives here however it is typed (keys, an on-screen keyboard, pasting);
 // line ends within it (a phone's Enter, pasted lines) send lines.
 keys.addEventListener("input", () => {
-  if (!running) {
+  if (!accepting()) {
     keys.value = "";
     return;
   }
   const lines = keys.value.split(/\r\n|\r|\n/);
   keys.value = lines.pop();
-  for (const text of lines) send(text + "\n");
+  for (const text of lines) sendLine(text);
   line.textContent = keys.value;
   afterChange();
 });
@@ -398,7 +457,7 @@ screen.addEventListener("mouseup", () => {
 // The buttons do not take the focus from where typing goes, and give it back
 // after a click; not after a tap, which would bring a phone's keyboard up.
 let tapped = false;
-for (const button of document.querySelectorAll("nav button")) {
+for (const button of document.querySelectorAll("nav button, footer button")) {
   button.addEventListener("mousedown", (event) => event.preventDefault());
   button.addEventListener("pointerdown", (event) => { tapped = event.pointerType === "touch"; });
 }
@@ -413,7 +472,18 @@ $("stop").addEventListener("click", () => {
   stop("");
   typeHere();
 });
-$("run-again").addEventListener("click", start);
+$("run-again").addEventListener("click", () => {
+  link.abandon();
+  start();
+});
+$("history-older").addEventListener("click", () => {
+  recall(older);
+  typeHere();
+});
+$("history-newer").addEventListener("click", () => {
+  recall(newer);
+  typeHere();
+});
 downloadButton.addEventListener("click", () => {
   saveFile(capture, "text/plain", "series-solver-output.txt");
   typeHere();
@@ -449,3 +519,5 @@ try {
 } catch (error) {
   ended(`this browser cannot run the program: ${error}`);
 }
+// The lecture link the page was opened with, if any: its first run is this one.
+link.opened();

@@ -175,5 +175,13 @@ export function mountPlot() {
     redraw();
   }
 
-  return {show};
+  // The interval as the user set it, or null for the default (a lecture link
+  // holds it); and one set from elsewhere (a lecture link's), drawn as if typed.
+  const getInterval = () => interval && [...interval];
+  function chooseInterval(chosen) {
+    interval = [...chosen];
+    redraw();
+  }
+
+  return {show, getInterval, setInterval: chooseInterval};
 }

@@ -80,13 +80,15 @@ endif()
 # The page's test in each engine: Debian's chromium and firefox-esr, and WebKitGTK
 # (tests/browser: `npm ci` there first, as web/ci.sh does); skipped when an
 # engine cannot start, unless SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a
-# time; each limit is about two and a half times the run's time here.
+# time; each limit is about two and a half times the run's time here. Chromium's
+# is longer: a page opened with a fragment of 1 MB (a lecture link refused) takes
+# it 8 to 15 s to load.
 # Each run leaves the plot's CSV downloads in plot-data/ENGINE for plot_check.py,
 # which checks them against mpmath's Airy functions with Debian's python3-mpmath
 # (hence /usr/bin/python3), after that engine's test; and the table of
 # coefficients' CSVs in table-data/ENGINE for table_check.py, which checks them
 # against the native recurrence and Python's fractions.
-foreach(engine_and_limit chromium:150 firefox:180 webkit:150)
+foreach(engine_and_limit chromium:200 firefox:180 webkit:150)
   string(REPLACE ":" ";" engine_and_limit ${engine_and_limit})
   list(GET engine_and_limit 0 engine)
   list(GET engine_and_limit 1 limit)

@@ -101,7 +101,8 @@ async function launchPuppeteer(engine) {
 // limit: without a display, for one, a new session's request never returns.
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const KEYS = { Enter: "\uE007", Control: "\uE009", Shift: "\uE008", Alt: "\uE00A", Tab: "\uE004", Escape: "\uE00C" };
+const KEYS = { Enter: "\uE007", Control: "\uE009", Shift: "\uE008", Alt: "\uE00A", Tab: "\uE004", Escape: "\uE00C",
+  Backspace: "\uE003", ArrowUp: "\uE013", ArrowDown: "\uE015" };
 
 function freePort() {
   return new Promise((resolve, reject) => {

@@ -151,7 +151,9 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // (each link clicked to save a file, recorded rather than followed), compiles (of
 // WebAssembly modules, on the page's thread), started (for each worker started,
 // whether it was given a compiled module), notes (each change of a long line's
-// note, with its time).
+// note, with its time), transcripts (each run's #transcript text as it stood when
+// the next run cleared it), held (the lines sent while holdInput is set, kept
+// from the program). An alert, a confirm or a prompt is an error.
 const HOOKS = `<script>
 "use strict";
 (() => {
@@ -183,11 +185,19 @@ const HOOKS = `<script>
     if (this.download === "") return click.call(this);
     hooks.downloads.push({name: this.download, href: this.href});
   };
-  // What each worker is sent to start with: a compiled module or not.
+  // What each worker is sent to start with: a compiled module or not. While
+  // holdInput is set, the lines sent are kept from the program (held), as if it
+  // were slow to read them.
   hooks.started = [];
+  hooks.holdInput = false;
+  hooks.held = [];
   const postMessage = PageWorker.prototype.postMessage;
   PageWorker.prototype.postMessage = function (message, ...rest) {
     if (message && message.type === "start") hooks.started.push(message.module instanceof WebAssembly.Module);
+    if (hooks.holdInput && message && message.type === "input") {
+      hooks.held.push(new TextDecoder().decode(message.bytes));
+      return;
+    }
     return postMessage.call(this, message, ...rest);
   };
   // Each change of a long line's note: [when, its text].
@@ -197,6 +207,22 @@ const HOOKS = `<script>
       .find((element) => element && element.classList.contains("omitted"));
     if (note) hooks.notes.push([performance.now(), note.textContent]);
   }).observe(document, {subtree: true, childList: true, characterData: true});
+  // Each run's transcript when the next run clears it: the text of what it removes
+  // from #transcript, then what it removes from the line being typed.
+  hooks.transcripts = [];
+  new MutationObserver((records) => {
+    let cleared = null;
+    for (const record of records) {
+      if (record.type !== "childList" || record.removedNodes.length === 0) continue;
+      const id = record.target.id;
+      if (id !== "transcript" && !(id === "line" && cleared !== null)) continue;
+      cleared = (cleared ?? "") + Array.from(record.removedNodes, (node) => node.textContent).join("");
+    }
+    if (cleared !== null) hooks.transcripts.push(cleared);
+  }).observe(document, {subtree: true, childList: true});
+  for (const name of ["alert", "confirm", "prompt"]) {
+    window[name] = (text) => { hooks.errors.push("the page called " + name + "(" + text + ")"); };
+  }
   for (const name of ["compile", "compileStreaming"]) {
     const compile = WebAssembly[name];
     if (compile === undefined) continue;
@@ -245,12 +271,13 @@ try {
   process.exit(1);
 }
 
-// Opens the page in a fresh document of `viewport`'s size (with `touch`, as a
-// phone or a tablet); `problems` gives what the page logged or asked for.
-async function openPage(viewport = { width: 760, height: 640 }) {
+// Opens the page (at `url`, the page's own address by default) in a fresh
+// document of `viewport`'s size (with `touch`, as a phone or a tablet);
+// `problems` gives what the page logged or asked for.
+async function openPage(viewport = { width: 760, height: 640 }, url = pageUrl) {
   const page = await browser.newPage(viewport);
   const opened = performance.now();
-  await page.goto(pageUrl);
+  await page.goto(url);
   const problems = async () => [...page.logged, ...(await page.evaluate(() => window.testHooks.errors))];
   return { page, problems, opened, close: () => page.close() };
 }
@@ -1225,6 +1252,282 @@ test(async function method_section() {
   expectEqual(forms.join("\n"), ["1 - 0.166667x^{3} + 0.00555556x^{6} - 7.71605\\cdot 10^{-5}x^{9}",
     "1 - 0.166667*x**3 + 0.00555556*x**6 - 7.71605e-05*x**9",
     "1 - 0.166667x^3 + 0.00555556x^6 - 0.0000771605x^9"].join("\n"), "the series in other forms");
+  await closePage(session);
+});
+
+// The line being typed (#line, inside the transcript), the field typed into, and
+// where the focus is.
+const typedLine = (page) => page.evaluate(() =>
+  [document.getElementById("line").textContent, document.getElementById("keys").value, document.activeElement.id]);
+
+// Presses ↑ or ↓ (by key, "ArrowUp"/"ArrowDown") and checks what the line shows after each.
+async function expectRecalls(page, keys, lines, what) {
+  for (const [i, key] of keys.entries()) {
+    await page.press(key);
+    const [shown, value] = await typedLine(page);
+    expectEqual(`${shown}|${value}`, `${lines[i]}|${lines[i]}`, `${what}: the line and the field after ${keys.slice(0, i + 1).join(" ")}`);
+  }
+}
+
+test(async function history_keys() {
+  // ↑ and ↓ as at a terminal: after the worked example (1, 10, 1, 0 and Enter at
+  // the last pause) and Run again, ↑ three times at N= brings back 0, 1, then
+  // 10, shown on the line as typed text and not sent, and Enter answers 10; a
+  // recalled line edited is sent as edited; ↓ past the newest line brings back the
+  // line being typed. On a screen without a coarse pointer the touch buttons are
+  // not shown; on a touch screen that has one (where the engine emulates it) they
+  // are, ↑ and ↓ tapped do what the keys do and leave the focus in the field.
+  const session = await openPage();
+  const { page } = session;
+  await typeWorkedExample(page);
+  await page.press("Enter");
+  await waitForStatus(page, "exit status 0");
+  await page.click("#run-again");
+  await waitForScreen(page, "N=");
+  const banner = WORKED_SCREEN.slice(0, WORKED_SCREEN.indexOf("N=") + 2);
+  await expectRecalls(page, ["ArrowUp", "ArrowUp", "ArrowUp"], ["0", "1", "10"], "at N=");
+  // Nothing recalled is sent: the program still waits, the transcript is the
+  // banner and the line.
+  await sleep(300);
+  expectEqual(await statusText(page), "waiting for input", "the status after ↑");
+  expectEqual(await transcriptText(page), banner + "10", "the transcript with 10 recalled");
+  await page.press("Enter");
+  await waitForScreen(page, "N=10\n\nPlease enter the boundary values:\ny(0)=");
+  // The newest line is 10 now; edited to 1.5 and sent.
+  await expectRecalls(page, ["ArrowUp"], ["10"], "at y(0)=");
+  await page.press("Backspace");
+  await type(page, ".5");
+  await page.press("Enter");
+  await waitForScreen(page, "y(0)=1.5\n\ny'(0)=");
+  // A draft typed, ↑ and ↓ about the history, and ↓ back to the draft.
+  await type(page, "2");
+  await expectRecalls(page, ["ArrowUp", "ArrowUp", "ArrowDown", "ArrowDown", "ArrowDown"],
+    ["1.5", "10", "1.5", "2", "2"], "at y'(0)=");
+  await page.press("Enter");
+  // a_0 = 1.5, a_1 = 2, a_3 = -a_0/6: the program read 1.5 and 2.
+  await waitForScreen(page, PAUSE, 30, 2);
+  const screen = await transcriptText(page);
+  expect(screen.includes("y'(0)=2\n\nPress enter to continue\n\n1.5x^0+(2)x^1+(-0.25)x^3+"),
+    `the run after the entries 10, 1.5 and 2: ${shorten(screen, screen.indexOf("y(0)="))}`);
+  const coarse = (touchPage) => touchPage.evaluate(() => [matchMedia("(any-pointer: coarse)").matches,
+    ["history-older", "history-newer"].map((id) => {
+      const button = document.getElementById(id);
+      return `${button.getBoundingClientRect().width > 0}:${button.getAttribute("aria-label")}`;
+    }).join()]);
+  const [desktopCoarse, desktopButtons] = await coarse(page);
+  expectEqual(desktopButtons, `${desktopCoarse}:Earlier entry,${desktopCoarse}:Later entry`, "the touch buttons, shown or not");
+  await closePage(session);
+
+  const phone = await openPage({ width: 360, height: 640, touch: true });
+  const touch = phone.page;
+  await answer(touch, "N=", "20 1 0");
+  await waitForScreen(touch, PAUSE, 30, 2);
+  await click(touch, "run-again");
+  await waitForScreen(touch, "N=");
+  const [phoneCoarse, phoneButtons] = await coarse(touch);
+  expectEqual(phoneButtons, `${phoneCoarse}:Earlier entry,${phoneCoarse}:Later entry`, "the touch buttons on a phone, shown or not");
+  if (phoneCoarse) {
+    await touch.evaluate(() => document.getElementById("keys").focus());
+    const tap = async (id) => {
+      if (touch.touchTaps) {
+        await touch.tap(`#${id}`);
+      } else {
+        await touch.evaluate((id) => {
+          const button = document.getElementById(id);
+          button.dispatchEvent(new PointerEvent("pointerdown", { pointerType: "touch", bubbles: true }));
+          button.click();
+        }, id);
+      }
+      await sleep(100);
+      return (await typedLine(touch)).join("|");
+    };
+    expectEqual(await tap("history-older"), "20 1 0|20 1 0|keys", "the line and the focus after ↑ tapped");
+    expectEqual(await tap("history-newer"), "||keys", "the line and the focus after ↓ tapped");
+    expectEqual(await tap("history-older"), "20 1 0|20 1 0|keys", "the line and the focus after ↑ tapped again");
+    await touch.press("Enter");
+    await waitForScreen(touch, PAUSE, 30, 2);
+  } else {
+    console.log(`  no coarse pointer in ${engine} with touch: the touch buttons are not shown, and not tapped`);
+  }
+  await closePage(phone);
+});
+
+// What shows the runs in a page: each run's transcript (those before the last as
+// the next run found them: window.testHooks.transcripts), the plot's legend and
+// the text under it, the interval's fields, the sections open, the table's rows.
+const shownRuns = (page) => page.evaluate(() => {
+  const $ = (id) => document.getElementById(id);
+  const svg = document.querySelector("#plot-picture svg");
+  return {
+    transcripts: [...window.testHooks.transcripts, $("transcript").textContent],
+    legend: svg === null ? [] : [...svg.querySelectorAll("text")].map((t) => t.textContent)
+      .filter((text) => /^(exact|series), /.test(text)),
+    summary: $("plot-summary").textContent,
+    interval: `${$("plot-from").value} ${$("plot-to").value}`,
+    open: ["plot", "table"].map((id) => `${id}:${document.querySelector(`#${id} details`).open}`).join(),
+    table: [...document.querySelectorAll("#table-rows tr")].map((tr) => tr.textContent).join("\n"),
+  };
+});
+
+const linkNote = (page) => page.evaluate(() => document.getElementById("link-note").textContent);
+
+async function waitForNote(page, text, seconds = 30) {
+  if (!await waitFor(page, (text) => document.getElementById("link-note").textContent === text, text, seconds)) {
+    throw new Failure(`the link's note is ${JSON.stringify(await linkNote(page))}, expected ${JSON.stringify(text)}`);
+  }
+}
+
+test(async function lecture_link_round_trip() {
+  // N = 10, 20 and 40 with y(0) = 1, y'(0) = 0 typed, each by Run again, an
+  // interval typed and the table opened; Link shows the page's address with the
+  // runs, the interval and the open sections after # (written out here by hand),
+  // selected, and says "copied" only when the clipboard took it. Opened in a new
+  // page, that address shows the same three runs with nothing typed: each run's
+  // transcript the same, character for character (the first the worked example's
+  // without its refused N), the same legend, text under the plot, interval,
+  // table and sections open; three runs of the one compiled module. Its lines
+  // are then in the history, and Link there writes the same link.
+  const session = await openPage({ width: 760, height: 900 });
+  const { page } = session;
+  for (const [i, n] of ["10", "20", "40"].entries()) {
+    if (i > 0) await click(page, "run-again");
+    await runSeries(page, n, "1", "0");
+  }
+  await page.evaluate(() => {
+    for (const [id, value] of [["plot-from", "-1"], ["plot-to", "7"]]) {
+      const input = document.getElementById(id);
+      input.value = value;
+      input.dispatchEvent(new Event("change"));
+    }
+    document.querySelector("#table details").open = true;
+  });
+  const typed = await shownRuns(page);
+  expectEqual(String(typed.transcripts.length), "3", "the runs' transcripts collected");
+  expectEqual(typed.transcripts[0], WORKED_SCREEN.replace("N=1\nPlease enter a value larger than 1\n", "").slice(0, -1),
+    "the first run's transcript");
+  expectEqual(typed.legend.join(" | "), "exact, y(0) = 1, y'(0) = 0 | series, N = 10, y(0) = 1, y'(0) = 0 | " +
+    "series, N = 20, y(0) = 1, y'(0) = 0 | series, N = 40, y(0) = 1, y'(0) = 0", "the legend");
+  expectEqual(typed.open, "plot:true,table:true", "the sections open");
+
+  // The clipboard as the page finds it: one that takes the text, or one that refuses.
+  const makeLink = async (page, takes) => {
+    await page.evaluate((takes) => {
+      window.testHooks.copied = [];
+      Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText: (text) => {
+        window.testHooks.copied.push(text);
+        return takes ? Promise.resolve() : Promise.reject(new DOMException("not allowed", "NotAllowedError"));
+      } } });
+      document.getElementById("link-note").textContent = "";
+    }, takes);
+    await page.click("#make-link");
+    await waitFor(page, () => document.getElementById("link-note").textContent !== "", undefined, 10);
+    return page.evaluate(() => {
+      const field = document.getElementById("link-address");
+      return { note: document.getElementById("link-note").textContent, link: field.value,
+        selected: document.activeElement === field && field.selectionStart === 0 && field.selectionEnd === field.value.length,
+        shown: !document.getElementById("link-field").hidden, copied: window.testHooks.copied };
+    });
+  };
+  const fragment = "#v1&run=10;1;0&run=20;1;0&run=40;1;0&x=-1;7&open=plot,table";
+  const made = await makeLink(page, true);
+  expectEqual(made.link, pageUrl + fragment, "the link");
+  expect(made.shown && made.selected, `the link is not shown selected: ${JSON.stringify(made)}`);
+  expectEqual(JSON.stringify(made.copied), JSON.stringify([made.link]), "what was copied");
+  expectEqual(made.note, "Copied the link to the clipboard. It holds 3 runs.", "the note when the clipboard took the link");
+  const refused = await makeLink(page, false);
+  expectEqual(refused.link, made.link, "the link made again");
+  expectEqual(refused.note, "The link is selected: copy it (Ctrl-C). It holds 3 runs.", "the note when the clipboard refused");
+  expect(refused.selected, "the link made again is not selected");
+  await expectNoViolation(page, "with the link shown");
+  await closePage(session);
+
+  const opened = await openPage({ width: 760, height: 900 }, made.link);
+  const shown = opened.page;
+  await waitForNote(shown, "This lecture link's 3 runs are shown.");
+  await waitForStatus(shown, "waiting for input");
+  const replayed = await shownRuns(shown);
+  expectEqual(String(replayed.transcripts.length), "3", "the replayed runs' transcripts");
+  for (const [i, text] of typed.transcripts.entries()) {
+    expectEqual(replayed.transcripts[i], text, `run ${i + 1}'s transcript in the page opened with the link`);
+  }
+  for (const what of ["legend", "summary", "interval", "open", "table"]) {
+    expectEqual(JSON.stringify(replayed[what]), JSON.stringify(typed[what]), `the ${what} in the page opened with the link`);
+  }
+  const { compiles, started } = await shown.evaluate(() => window.testHooks);
+  expect(compiles === 1 && started.length === 3 && started.every(Boolean),
+    `${compiles} compilations for ${started.length} runs, given compiled modules: ${started}`);
+  // The console is the user's again; the link's lines are in the history, and
+  // its runs in what Link writes: the same link.
+  await expectRecalls(shown, ["ArrowUp", "ArrowUp"], ["0", "1"], "after the link's runs");
+  expectEqual((await makeLink(shown, true)).link, made.link, "the link made in the page opened with it");
+  await closePage(opened);
+});
+
+test(async function lecture_link_refused() {
+  // A fragment that is not a lecture link the page can show (markup and script
+  // in an entry, 1 MB of text, a broken %-escape, another version) runs nothing:
+  // the page's own first run waits at N= with nothing sent, no other run starts,
+  // and the note (a live region) says why, as text. No script of the link runs:
+  // nothing is logged or thrown, no alert, no element added. Opened with the
+  // first two; the others come as new fragments of the open page. Then a
+  // fragment that can be shown, its line kept from the program so that the
+  // replay goes on: a fresh run is started and its line sent; what is typed
+  // meanwhile is dropped; Stop ends the run and the replay.
+  const only = "a lecture link may not hold; a line in it holds only letters, digits, spaces, “+”, “-”, “.” and “,”";
+  const cases = [
+    ["v1&run=10;<script>alert(1)</script>;0", `Run 1, line 2 of the link has “<”, which ${only}.`],
+    [`v1&run=${"1".repeat(1000000 - 7)}`, "The link is 1000000 characters long; a lecture link has at most 4096."],
+    ["v1&run=10;1%E2%88;0", "Run 1, line 2 of the link has a broken %-escape (a % must begin a character's code, as %20 for a space)."],
+    ["v2&run=10;1;0", "The link is a lecture link of version 2; this page reads those of version 1."],
+  ];
+  const banner = WORKED_SCREEN.slice(0, WORKED_SCREEN.indexOf("N=") + 2);
+  const state = (page) => page.evaluate(() => {
+    const note = document.getElementById("link-note");
+    return [note.textContent, note.getAttribute("role"), note.className, note.children.length,
+      document.scripts.length, window.testHooks.started.length, window.testHooks.transcripts.length,
+      document.getElementById("transcript").textContent, document.getElementById("status").textContent].join("|");
+  });
+  const want = (problem) => [`Nothing from this lecture link was run. ${problem}`, "status", "problem", 0, 4, 1, 0,
+    banner, "waiting for input"].join("|");
+  let session = null;
+  for (const [i, [fragment, problem]] of cases.entries()) {
+    if (i < 2) {
+      if (session !== null) await closePage(session);
+      session = await openPage(undefined, `${pageUrl}#${fragment}`);
+    } else {
+      await session.page.evaluate((fragment) => { location.hash = fragment; }, fragment);
+    }
+    await waitForScreen(session.page, "N=");
+    await waitForNote(session.page, `Nothing from this lecture link was run. ${problem}`, 10);
+    await sleep(300);
+    expectEqual(await state(session.page), want(problem), `the page opened with ${fragment.slice(0, 40)}`);
+  }
+  await expectNoViolation(session.page, "with a link refused");
+  const { page } = session;
+  await page.evaluate(() => {
+    window.testHooks.holdInput = true;
+    location.hash = "v1&run=10 1 0";
+  });
+  await waitForNote(page, "Showing this lecture link: 1 run, typed in as they were. Until they are shown, what is typed is not taken.", 10);
+  expect(await waitFor(page, () => window.testHooks.held.length === 1, undefined, 30), "the link's line was not sent");
+  await type(page, "7");
+  await page.press("Enter");
+  await page.press("ArrowUp");
+  await page.press("Control+d");
+  await sleep(300);
+  const during = await page.evaluate(() => [document.getElementById("line").textContent, document.getElementById("keys").value,
+    document.getElementById("status").textContent, JSON.stringify(window.testHooks.held)].join("|"));
+  expectEqual(during, `||waiting for input|${JSON.stringify(["10 1 0\n"])}`, "the line, the status and what was sent after typing during the replay");
+  await page.click("#stop");
+  await waitForStatus(page, "stopped");
+  expectEqual(await linkNote(page), "Stopped showing this lecture link at run 1 of 1.", "the note after Stop");
+  const after = await page.evaluate(() => ({
+    typed: [...document.querySelectorAll("#transcript .typed")].map((span) => span.textContent).join(""),
+    started: window.testHooks.started.length, transcripts: window.testHooks.transcripts,
+  }));
+  expectEqual(after.typed, "10 1 0\n", "what was typed in the replayed run");
+  expectEqual(`${after.started} ${JSON.stringify(after.transcripts)}`, `2 ${JSON.stringify([banner])}`,
+    "the runs started and the transcript the new one cleared");
   await closePage(session);
 });
 
