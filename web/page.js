@@ -90,7 +90,10 @@ let readSeriesLine = null;  // the run's series line from its output (program_ou
 let run = null;  // this run's record and series line, joined (run_join.js)
 let unsaid = "";  // output not yet in #spoken
 let announcements = [];  // texts for announceOnce to say at the run's end
-const NOTE_INTERVAL_MS = 1000;  // the note changes at most this often, and at the line's end
+// The note changes at most once a second, and at the line's end: 1100 ms apart,
+// as what else the same task does can hold back the change's effects by tens of
+// milliseconds (a change seen 60 ms late, the next one on time).
+const NOTE_INTERVAL_MS = 1100;
 
 function setStatus(text, ended) {
   status.textContent = text;

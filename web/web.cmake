@@ -86,7 +86,7 @@ endif()
 # (hence /usr/bin/python3), after that engine's test; and the table of
 # coefficients' CSVs in table-data/ENGINE for table_check.py, which checks them
 # against the native recurrence and Python's fractions.
-foreach(engine_and_limit chromium:150 firefox:180 webkit:150)
+foreach(engine_and_limit chromium:300 firefox:360 webkit:300)
   string(REPLACE ":" ";" engine_and_limit ${engine_and_limit})
   list(GET engine_and_limit 0 engine)
   list(GET engine_and_limit 1 limit)

@@ -935,7 +935,11 @@ test(async function plot_against_exact() {
     }
     const state = await plotState(page);
     expect(state.labelled === "plot-summary", "the picture is not labelled by its text alternative");
-    if (index === 0 && plotScreenshot !== null) await page.screenshot(plotScreenshot);
+    if (index === 0 && plotScreenshot !== null) {
+      // Under the console at this width: the page scrolled to the plot.
+      await page.evaluate(() => document.getElementById("plot").scrollIntoView());
+      await page.screenshot(plotScreenshot);
+    }
     if (index === 0) await expectNoViolation(page, "with the plot of three runs");
     const csv = (await download(page, "plot-csv")).toString("utf8");
     expectEqual(csv.split("\n")[0], csvHeader(plotted), "the CSV's header");
@@ -1125,6 +1129,7 @@ test(async function coefficient_table() {
           document.querySelector("#plot details").open = false;
           const panel = document.getElementById("table");
           panel.scrollTop = panel.scrollHeight;
+          panel.scrollIntoView({ block: "end" });  // the page scrolls, the table does not
         });
         await page.screenshot(tableScreenshot);
         await page.evaluate(() => { document.querySelector("#plot details").open = true; });
