@@ -25,7 +25,9 @@
 // Home and End go to its ends, and each key's reading is also the slider's
 // aria-valuetext in its spoken form (spoken.js), which a screen reader says.
 // A pointer's moves change only the text under the picture, so that a screen
-// reader is not flooded with them.
+// reader is not flooded with them. That text is no description of the slider
+// (its description is the hint under it, which does not change): Orca says a
+// description each time it changes, and would say this one's signs as nothing.
 import * as plotMath from "./plot_math.js";
 import { numberText, parseSeries } from "./program_output.js";
 import { saveFile } from "./save_file.js";
@@ -167,7 +169,6 @@ export function mountPlot() {
   let data = null;
   let geometry = null;  // of the picture shown
   let readAt = null;  // the x where the plot was last read; null: not yet
-  const HINT = "Point at the plot, touch it, or give it the focus and press the arrow keys, to read it at an x.";
 
   const shownRuns = () => runs.map((run, i) => i).filter((i) => !hidden.has(i));
   const drawnInterval = () => [data.xs[0], data.xs[data.xs.length - 1]];
@@ -257,7 +258,7 @@ export function mountPlot() {
   // The plot read at the sample nearest x: the text under the picture and, with
   // `say` (a key, or the picture drawn anew), the slider's value, which a
   // screen reader says when the slider has the focus; with `mark`, the vertical
-  // line and the markers on the picture (without, the hint in their place).
+  // line and the markers on the picture (without, none of these).
   function read(x, say, mark = true) {
     const [from, to] = drawnInterval();
     const shown = shownRuns();
@@ -268,7 +269,7 @@ export function mountPlot() {
       readoutLine.textContent = text;
       readoutLine.dataset.x = String(reading.x);
     } else {
-      readoutLine.textContent = HINT;
+      readoutLine.textContent = "";
       delete readoutLine.dataset.x;
     }
     if (say) {

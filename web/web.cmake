@@ -112,8 +112,13 @@ endforeach()
 # python3-pyatspi); skipped where those are missing, unless
 # SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a time, and one Orca on the
 # machine (Orca refuses to start beside another of the same user's).
+# Then, with --readout, the worked example again and the plot read by the keys
+# (screen_reader_readout_ENGINE).
 foreach(engine firefox chromium)
   add_test(NAME screen_reader_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/screen_reader/orca_test.py
                                                 --browser ${engine} ${page})
   set_tests_properties(screen_reader_${engine} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77 RESOURCE_LOCK browser)
+  add_test(NAME screen_reader_readout_${engine} COMMAND /usr/bin/python3
+                ${PROJECT_SOURCE_DIR}/tests/screen_reader/orca_test.py --browser ${engine} --readout ${page})
+  set_tests_properties(screen_reader_readout_${engine} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77 RESOURCE_LOCK browser)
 endforeach()

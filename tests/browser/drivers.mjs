@@ -9,7 +9,8 @@
 // launch(engine) gives a browser: {newPage({width, height, touch, colorScheme}),
 // processIds(), close()}. A page: {goto(url), evaluate(fn, arg), type(text,
 // delayMs), press("Control+d"), click(selector), tap(selector), move(x, y) (the
-// mouse to a point of the viewport), resize(width, height), screenshot(file),
+// mouse to a point of the viewport), resize(width, height), screenshot(file,
+// selector) (the viewport, or with a selector that element alone),
 // pdf(file) (printed, A4; null where the engine's driver cannot print: WebKit's),
 // close()}, and touchTaps: whether tap(selector) is a finger's
 // (the pointer, touch and mouse events of a touch screen), true on a page made with
@@ -128,7 +129,10 @@ async function launchPuppeteer(engine, colorScheme) {
         tap: (selector) => page.tap(selector),
         move: (x, y) => page.mouse.move(x, y),
         resize,
-        screenshot: (file) => page.screenshot({ path: file }),
+        screenshot: async (file, selector) => {
+          if (selector === undefined) await page.screenshot({ path: file });
+          else await (await page.$(selector)).screenshot({ path: file });
+        },
         pdf: (file) => page.pdf({ path: file, format: "A4", printBackground: true, timeout: 60000 }),
         close: () => context.close(),
       };
@@ -303,8 +307,9 @@ async function launchWebKit(colorScheme) {
           });
         },
         resize,
-        async screenshot(file) {
-          writeFileSync(file, Buffer.from(await request("GET", `${s}/screenshot`), "base64"));
+        async screenshot(file, selector) {
+          const path = selector === undefined ? `${s}/screenshot` : `${s}/element/${await element(selector)}/screenshot`;
+          writeFileSync(file, Buffer.from(await request("GET", path), "base64"));
         },
         pdf: null,
         close: async () => { await request("POST", `${s}/url`, { url: "about:blank" }); },

@@ -935,11 +935,8 @@ test(async function plot_against_exact() {
     }
     const state = await plotState(page);
     expect(state.labelled === "plot-summary", "the picture is not labelled by its text alternative");
-    if (index === 0 && plotScreenshot !== null) {
-      // Under the console at this width: the page scrolled to the plot.
-      await page.evaluate(() => document.getElementById("plot").scrollIntoView());
-      await page.screenshot(plotScreenshot);
-    }
+    // Under the console at this width: the plot's section alone.
+    if (index === 0 && plotScreenshot !== null) await page.screenshot(plotScreenshot, "#plot");
     if (index === 0) await expectNoViolation(page, "with the plot of three runs");
     const csv = (await download(page, "plot-csv")).toString("utf8");
     expectEqual(csv.split("\n")[0], csvHeader(plotted), "the CSV's header");
