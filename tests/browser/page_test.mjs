@@ -1201,7 +1201,7 @@ const layoutState = (page) => page.evaluate((pause) => {
     return found === null || !transcript.contains(found);
   }).map(round);
   const boxes = ["console", "plot", "table"].map((id) => document.getElementById(id))
-    .filter((element) => !element.hidden).map((element) => [element.id, element.getBoundingClientRect()]);
+    .filter((element) => element !== null && !element.hidden).map((element) => [element.id, element.getBoundingClientRect()]);
   const overlaps = [];
   for (let i = 0; i < boxes.length; i++) {
     for (let j = i + 1; j < boxes.length; j++) {
