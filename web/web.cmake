@@ -80,7 +80,7 @@ endif()
 # The page's test in each engine: Debian's chromium and firefox-esr, and WebKitGTK
 # (tests/browser: `npm ci` there first, as web/ci.sh does); skipped when an
 # engine cannot start, unless SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a
-# time; each limit is about two and a half times the run's time here.
+# time; each limit is about twice the run's time here on a busy machine.
 # Each run leaves the plot's CSV downloads in plot-data/ENGINE for plot_check.py,
 # which checks them against mpmath's Airy functions with Debian's python3-mpmath
 # (hence /usr/bin/python3), after that engine's test; and the table of
