@@ -229,7 +229,7 @@ function afterChange() {
   });
 }
 // And while the console's height changes under it: an on-screen keyboard
-// coming up, the plot appearing below.
+// coming up, the views appearing below it or beside it.
 new ResizeObserver(afterChange).observe(screen);
 
 function updateDownload() {
@@ -421,6 +421,7 @@ keys.addEventListener("keydown", (event) => {
   if (event.key === "Enter") {
     event.preventDefault();
     enter();
+    consoleInView();
   } else if (plain && (event.key === "ArrowUp" || event.key === "ArrowDown")) {
     event.preventDefault();
     recall(event.key === "ArrowUp" ? older : newer);
@@ -445,6 +446,7 @@ keys.addEventListener("input", () => {
   for (const text of lines) sendLine(text);
   line.textContent = keys.value;
   afterChange();
+  consoleInView();
 });
 keys.addEventListener("focus", () => body.classList.add("focused"));
 keys.addEventListener("blur", () => body.classList.remove("focused"));
@@ -496,10 +498,35 @@ downloadButton.addEventListener("click", () => {
 // the line being typed is scrolled into view.
 if (window.visualViewport) {
   visualViewport.addEventListener("resize", () => {
-    body.style.height = visualViewport.scale === 1 ? `${visualViewport.height}px` : "";
+    if (visualViewport.scale === 1) {
+      document.documentElement.style.setProperty("--visible", `${visualViewport.height}px`);
+    } else {
+      document.documentElement.style.removeProperty("--visible");
+    }
     if (document.activeElement === keys) requestAnimationFrame(() => cursor.scrollIntoView({block: "nearest"}));
   });
 }
+
+// The page scrolls as a document, the views under the console (page.css): what
+// is typed brings the console back into view when the page has been scrolled
+// to a view, as a terminal's window comes to the front.
+const consoleColumn = $("console");
+function consoleInView() {
+  const box = consoleColumn.getBoundingClientRect();
+  const visible = window.visualViewport ? visualViewport.height : innerHeight;
+  if (box.top < -1 || box.bottom > visible + 1) consoleColumn.scrollIntoView({block: "nearest"});
+}
+
+// Printed, both views are open, whatever is closed on the screen; as they were after.
+let closedForPrint = [];
+addEventListener("beforeprint", () => {
+  closedForPrint = Array.from(document.querySelectorAll("#views details:not([open])"));
+  for (const details of closedForPrint) details.open = true;
+});
+addEventListener("afterprint", () => {
+  for (const details of closedForPrint) details.open = false;
+  closedForPrint = [];
+});
 
 // The plot's and the table of coefficients' summaries, each said once for each
 // new one while its view is shown, the plot's first.

@@ -80,15 +80,14 @@ endif()
 # The page's test in each engine: Debian's chromium and firefox-esr, and WebKitGTK
 # (tests/browser: `npm ci` there first, as web/ci.sh does); skipped when an
 # engine cannot start, unless SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a
-# time; each limit is about two and a half times the run's time here. Chromium's
-# is longer: a page opened with a fragment of 1 MB (a lecture link refused) takes
-# it 8 to 15 s to load.
+# time; each limit is about twice the run's time here on a busy machine (Chromium's
+# loads a page opened with a fragment of 1 MB, a lecture link refused, in 8 to 15 s).
 # Each run leaves the plot's CSV downloads in plot-data/ENGINE for plot_check.py,
 # which checks them against mpmath's Airy functions with Debian's python3-mpmath
 # (hence /usr/bin/python3), after that engine's test; and the table of
 # coefficients' CSVs in table-data/ENGINE for table_check.py, which checks them
 # against the native recurrence and Python's fractions.
-foreach(engine_and_limit chromium:200 firefox:180 webkit:150)
+foreach(engine_and_limit chromium:300 firefox:360 webkit:300)
   string(REPLACE ":" ";" engine_and_limit ${engine_and_limit})
   list(GET engine_and_limit 0 engine)
   list(GET engine_and_limit 1 limit)
@@ -114,8 +113,13 @@ endforeach()
 # python3-pyatspi); skipped where those are missing, unless
 # SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a time, and one Orca on the
 # machine (Orca refuses to start beside another of the same user's).
+# Then, with --readout, the worked example again and the plot read by the keys
+# (screen_reader_readout_ENGINE).
 foreach(engine firefox chromium)
   add_test(NAME screen_reader_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/screen_reader/orca_test.py
                                                 --browser ${engine} ${page})
   set_tests_properties(screen_reader_${engine} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77 RESOURCE_LOCK browser)
+  add_test(NAME screen_reader_readout_${engine} COMMAND /usr/bin/python3
+                ${PROJECT_SOURCE_DIR}/tests/screen_reader/orca_test.py --browser ${engine} --readout ${page})
+  set_tests_properties(screen_reader_readout_${engine} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77 RESOURCE_LOCK browser)
 endforeach()

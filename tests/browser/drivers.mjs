@@ -6,16 +6,26 @@
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver (plain W3C WebDriver
 //             over HTTP), under xvfb-run, as WebKitGTK has no headless mode
 //
-// launch(engine) gives a browser: {newPage({width, height, touch}), processIds(),
-// close()}. A page: {goto(url), evaluate(fn, arg), type(text, delayMs),
-// press("Control+d"), click(selector), tap(selector), resize(width, height),
-// screenshot(file), close()}, and touchTaps: whether tap(selector) is a finger's
+// launch(engine) gives a browser: {newPage({width, height, touch, colorScheme}),
+// processIds(), close()}. A page: {goto(url), evaluate(fn, arg), type(text,
+// delayMs), press("Control+d"), click(selector), tap(selector), move(x, y) (the
+// mouse to a point of the viewport), resize(width, height), screenshot(file,
+// selector) (the viewport, or with a selector that element alone),
+// pdf(file) (printed, A4; null where the engine's driver cannot print: WebKit's),
+// close()}, and touchTaps: whether tap(selector) is a finger's
 // (the pointer, touch and mouse events of a touch screen), true on a page made with
 // touch except in WebKitGTK, whose WebDriver performs a touch pointer's actions as
 // a mouse's (pointerType "mouse", no touch events: the port has none). Text as an
 // on-screen keyboard gives it is the test's own, in the page (page_test.mjs,
 // insertText). evaluate runs fn(arg) in the page (arg and the result as JSON) and
 // waits for it when it returns a promise.
+//
+// colorScheme ("light" or "dark") is the reader's setting that the page's
+// prefers-color-scheme sees: emulated for the page in Chromium (DevTools'
+// media features); in Firefox and WebKit, whose drivers here cannot emulate it,
+// the page is opened in a second browser of the engine started with that
+// setting (Firefox's layout.css.prefers-color-scheme.content-override, WebKitGTK's
+// GTK_THEME), one for each scheme asked for, closed with the first.
 //
 // Console messages of the page are not seen by every protocol: the test puts
 // hooks of its own into the page for those (see page_test.mjs).
@@ -31,15 +41,39 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export class CannotStart extends Error {}
 
 export async function launch(engine) {
-  if (engine === "chromium" || engine === "firefox") return launchPuppeteer(engine);
-  if (engine === "webkit") return launchWebKit();
+  const browser = await launchEngine(engine);
+  if (engine === "chromium") return browser;
+  // A browser for each colour scheme asked for, started when it is first asked for.
+  const schemed = new Map();
+  const newPage = browser.newPage;
+  return {
+    ...browser,
+    processIds: () => [...browser.processIds(), ...[...schemed.values()].flatMap((other) => other.processIds())],
+    async newPage(options) {
+      if (options.colorScheme === undefined) return newPage(options);
+      if (!schemed.has(options.colorScheme)) schemed.set(options.colorScheme, await launchEngine(engine, options.colorScheme));
+      return schemed.get(options.colorScheme).newPage(options);
+    },
+    async close() {
+      for (const other of schemed.values()) await other.close().catch(() => {});
+      await browser.close();
+    },
+  };
+}
+
+async function launchEngine(engine, colorScheme) {
+  if (colorScheme !== undefined && colorScheme !== "light" && colorScheme !== "dark") {
+    throw new Error(`no colour scheme named ${colorScheme}`);
+  }
+  if (engine === "chromium" || engine === "firefox") return launchPuppeteer(engine, colorScheme);
+  if (engine === "webkit") return launchWebKit(colorScheme);
   throw new CannotStart(`no engine named ${engine}; the engines: ${ENGINES.join(", ")}`);
 }
 
 // ---------------------------------------------------------------------------
 // Chromium and Firefox: puppeteer-core.
 
-async function launchPuppeteer(engine) {
+async function launchPuppeteer(engine, colorScheme) {
   const executablePath = engine === "chromium"
     ? process.env.CHROMIUM || "/usr/bin/chromium"
     : process.env.FIREFOX || "/usr/bin/firefox-esr";
@@ -57,14 +91,20 @@ async function launchPuppeteer(engine) {
       args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
         "--disable-component-update", "--disable-sync"],
     }
-    : { browser: "firefox", executablePath, headless: true, timeout: 30000, protocolTimeout: 60000 });
+    : {
+      browser: "firefox", executablePath, headless: true, timeout: 30000, protocolTimeout: 60000,
+      // 0: dark, 1: light.
+      extraPrefsFirefox: colorScheme === undefined ? {}
+        : { "layout.css.prefers-color-scheme.content-override": colorScheme === "dark" ? 0 : 1 },
+    });
   const rootPid = browser.process().pid;
   return {
     engine,
     processIds: () => processTree(rootPid),
-    async newPage({ width, height, touch = false }) {
+    async newPage({ width, height, touch = false, colorScheme: scheme }) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
+      if (scheme !== undefined && engine === "chromium") await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
       const logged = [];
       page.on("pageerror", (error) => logged.push(`page error: ${error.message}`));
       page.on("console", (message) => {
@@ -87,8 +127,13 @@ async function launchPuppeteer(engine) {
         },
         click: (selector) => page.click(selector),
         tap: (selector) => page.tap(selector),
+        move: (x, y) => page.mouse.move(x, y),
         resize,
-        screenshot: (file) => page.screenshot({ path: file }),
+        screenshot: async (file, selector) => {
+          if (selector === undefined) await page.screenshot({ path: file });
+          else await (await page.$(selector)).screenshot({ path: file });
+        },
+        pdf: (file) => page.pdf({ path: file, format: "A4", printBackground: true, timeout: 60000 }),
         close: () => context.close(),
       };
     },
@@ -101,8 +146,11 @@ async function launchPuppeteer(engine) {
 // limit: without a display, for one, a new session's request never returns.
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const KEYS = { Enter: "\uE007", Control: "\uE009", Shift: "\uE008", Alt: "\uE00A", Tab: "\uE004", Escape: "\uE00C",
-  Backspace: "\uE003", ArrowUp: "\uE013", ArrowDown: "\uE015" };
+const KEYS = {
+  Enter: "\uE007", Control: "\uE009", Shift: "\uE008", Alt: "\uE00A", Tab: "\uE004", Escape: "\uE00C",
+  PageUp: "\uE00E", PageDown: "\uE00F", End: "\uE010", Home: "\uE011", Backspace: "\uE003", ArrowLeft: "\uE012", ArrowUp: "\uE013",
+  ArrowRight: "\uE014", ArrowDown: "\uE015",
+};
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -123,7 +171,7 @@ function findMiniBrowser() {
   return candidates.find((file) => file && existsSync(file));
 }
 
-async function launchWebKit() {
+async function launchWebKit(colorScheme) {
   for (const program of ["/usr/bin/WebKitWebDriver", "/usr/bin/xvfb-run"]) {
     if (!existsSync(program)) throw new CannotStart(`no ${program} (Debian: webkit2gtk-driver, xvfb)`);
   }
@@ -131,8 +179,11 @@ async function launchWebKit() {
   if (miniBrowser === undefined) throw new CannotStart("no WebKitGTK MiniBrowser (Debian: webkit2gtk-driver)");
   const port = await freePort();
   // A process group of its own, so that closing ends the display server too.
+  // WebKitGTK's prefers-color-scheme is dark where GTK's theme is a dark one.
+  const env = colorScheme === undefined ? process.env
+    : { ...process.env, GTK_THEME: colorScheme === "dark" ? "Adwaita:dark" : "Adwaita" };
   const driver = spawn("xvfb-run", ["-a", "-s", "-screen 0 1280x1024x24", "WebKitWebDriver", `--port=${port}`],
-    { detached: true, stdio: ["ignore", "ignore", "pipe"] });
+    { detached: true, stdio: ["ignore", "ignore", "pipe"], env });
   let driverLog = "";
   driver.stderr.on("data", (data) => { driverLog = (driverLog + data).slice(-2000); });
   let exited = false;
@@ -247,10 +298,20 @@ async function launchWebKit() {
           });
           await request("DELETE", `${s}/actions`);
         },
-        resize,
-        async screenshot(file) {
-          writeFileSync(file, Buffer.from(await request("GET", `${s}/screenshot`), "base64"));
+        async move(x, y) {
+          await request("POST", `${s}/actions`, {
+            actions: [{
+              type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+              actions: [{ type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport" }],
+            }],
+          });
         },
+        resize,
+        async screenshot(file, selector) {
+          const path = selector === undefined ? `${s}/screenshot` : `${s}/element/${await element(selector)}/screenshot`;
+          writeFileSync(file, Buffer.from(await request("GET", path), "base64"));
+        },
+        pdf: null,
         close: async () => { await request("POST", `${s}/url`, { url: "about:blank" }); },
       };
     }

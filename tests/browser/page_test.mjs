@@ -6,11 +6,14 @@
 //
 // Usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png]
 //   [--plot-screenshot FILE.png] [--phone-screenshot FILE.png] [--plot-data DIR]
-//   [--table-screenshot FILE.png] [--table-data DIR] PAGE.html
+//   [--table-screenshot FILE.png] [--table-data DIR] [--layout-screenshot FILE.png]
+//   [--print-pdf FILE.pdf] PAGE.html
 // (npm ci in this folder first). --plot-data empties DIR
 // and writes there the plot's CSV downloads and the series lines they come from,
 // for plot_check.py; --table-data does the same with the table of coefficients'
-// CSVs, for table_check.py. When the engine cannot be
+// CSVs, for table_check.py. --layout-screenshot is the page at 1280×800 after
+// three runs, both views open (console_keeps_its_room); --print-pdf keeps the
+// PDF that the test `printed` checks. When the engine cannot be
 // started (its browser or driver package missing) the run is skipped with status
 // 77, or fails with SERIES_SOLVER_REQUIRE_BROWSER=1.
 //
@@ -20,6 +23,7 @@
 // test also fails when the page asks for anything but itself, blob: and data:
 // URLs, or logs an error.
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import http from "node:http";
 import os from "node:os";
@@ -28,6 +32,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import nodeTest from "node:test";
 import * as plotMath from "../../web/plot_math.js";
 import { parseSeries } from "../../web/program_output.js";
+import { speak } from "../../web/spoken.js";
 import { CannotStart, ENGINES, launch, residentBytes } from "./drivers.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -37,7 +42,7 @@ function usage(message) {
   console.error(`page_test.mjs: ${message}`);
   console.error("usage: node page_test.mjs [--engine NAME] [--only NAME[,NAME...]] [--screenshot FILE.png] " +
     "[--plot-screenshot FILE.png] [--phone-screenshot FILE.png] [--plot-data DIR] [--table-screenshot FILE.png] " +
-    "[--table-data DIR] PAGE.html");
+    "[--table-data DIR] [--layout-screenshot FILE.png] [--print-pdf FILE.pdf] PAGE.html");
   process.exit(2);
 }
 
@@ -49,6 +54,8 @@ let phoneScreenshot = null;
 let plotData = null;
 let tableScreenshot = null;
 let tableData = null;
+let layoutScreenshot = null;
+let printPdf = null;
 let pageFile = null;
 let engine = "chromium";
 while (args.length > 0) {
@@ -60,6 +67,8 @@ while (args.length > 0) {
   else if (arg === "--phone-screenshot") phoneScreenshot = path.resolve(args.shift());
   else if (arg === "--plot-data") plotData = path.resolve(args.shift() || usage("--plot-data needs a folder"));
   else if (arg === "--table-screenshot") tableScreenshot = path.resolve(args.shift());
+  else if (arg === "--layout-screenshot") layoutScreenshot = path.resolve(args.shift());
+  else if (arg === "--print-pdf") printPdf = path.resolve(args.shift());
   else if (arg === "--table-data") tableData = path.resolve(args.shift() || usage("--table-data needs a folder"));
   else if (pageFile === null && !arg.startsWith("-")) pageFile = path.resolve(arg);
   else usage(`unexpected ${arg}`);
@@ -200,13 +209,16 @@ const HOOKS = `<script>
     }
     return postMessage.call(this, message, ...rest);
   };
-  // Each change of a long line's note: [when, its text].
+  // Each change of a long line's note: [when, its text], timed as the page writes
+  // it (its textContent set), not when an observer hears of it: an observer's
+  // callback comes after the rest of the task, which a busy machine makes tens
+  // of milliseconds late for one change and not the next.
   hooks.notes = [];
-  new MutationObserver((records) => {
-    const note = records.map((r) => r.target.nodeType === 1 ? r.target : r.target.parentElement)
-      .find((element) => element && element.classList.contains("omitted"));
-    if (note) hooks.notes.push([performance.now(), note.textContent]);
-  }).observe(document, {subtree: true, childList: true, characterData: true});
+  const textContent = Object.getOwnPropertyDescriptor(Node.prototype, "textContent");
+  Object.defineProperty(Node.prototype, "textContent", {...textContent, set(value) {
+    textContent.set.call(this, value);
+    if (this.nodeType === 1 && this.classList.contains("omitted")) hooks.notes.push([performance.now(), String(value)]);
+  }});
   // Each run's transcript when the next run clears it: the text of what it removes
   // from #transcript, then what it removes from the line being typed.
   hooks.transcripts = [];
@@ -953,7 +965,8 @@ test(async function plot_against_exact() {
     }
     const state = await plotState(page);
     expect(state.labelled === "plot-summary", "the picture is not labelled by its text alternative");
-    if (index === 0 && plotScreenshot !== null) await page.screenshot(plotScreenshot);
+    // Under the console at this width: the plot's section alone.
+    if (index === 0 && plotScreenshot !== null) await page.screenshot(plotScreenshot, "#plot");
     if (index === 0) await expectNoViolation(page, "with the plot of three runs");
     const csv = (await download(page, "plot-csv")).toString("utf8");
     expectEqual(csv.split("\n")[0], csvHeader(plotted), "the CSV's header");
@@ -1143,6 +1156,7 @@ test(async function coefficient_table() {
           document.querySelector("#plot details").open = false;
           const panel = document.getElementById("table");
           panel.scrollTop = panel.scrollHeight;
+          panel.scrollIntoView({ block: "end" });  // the page scrolls, the table does not
         });
         await page.screenshot(tableScreenshot);
         await page.evaluate(() => { document.querySelector("#plot details").open = true; });
@@ -1528,6 +1542,419 @@ test(async function lecture_link_refused() {
   expectEqual(after.typed, "10 1 0\n", "what was typed in the replayed run");
   expectEqual(`${after.started} ${JSON.stringify(after.transcripts)}`, `2 ${JSON.stringify([banner])}`,
     "the runs started and the transcript the new one cleared");
+  await closePage(session);
+});
+
+// ---------------------------------------------------------------------------
+// The page as a whole: its layout at a phone's, a laptop's and a zoomed laptop's
+// size, its colour schemes, on paper, and the plot read at a point.
+
+// The sizes the layout is checked at: a phone, a laptop, and the laptop's
+// 1280×800 screen at 150 % zoom.
+const SIZES = [[360, 640], [1280, 800], [853, 533]];
+
+// Where the console's last three lines are (the first pause, the series line and
+// the second pause, from the last run's first pause on) against what is visible
+// of the console and of the viewport, each line's box from the text itself (a
+// Range); what is at the middle of each line (elementFromPoint: nothing lies
+// over it); whether the console and the views overlap; every element that
+// scrolls vertically within itself; every text in the plot smaller than 12 CSS
+// pixels; the page's width.
+const layoutState = (page) => page.evaluate((pause) => {
+  const screen = document.getElementById("screen");
+  const transcript = document.getElementById("transcript");
+  const text = transcript.textContent;
+  const start = text.lastIndexOf(pause, text.lastIndexOf(pause) - 1);
+  const end = text.lastIndexOf(pause) + pause.length;
+  const range = document.createRange();
+  let at = 0;
+  const walker = document.createTreeWalker(transcript, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+    const length = node.data.length;
+    if (start >= at && start < at + length) range.setStart(node, start - at);
+    if (end > at && end <= at + length) range.setEnd(node, end - at);
+    at += length;
+  }
+  const screenBox = screen.getBoundingClientRect();
+  const visibleHeight = window.visualViewport ? visualViewport.height : innerHeight;
+  const visible = {
+    top: Math.max(0, screenBox.top + screen.clientTop), left: Math.max(0, screenBox.left + screen.clientLeft),
+    bottom: Math.min(visibleHeight, screenBox.top + screen.clientTop + screen.clientHeight),
+    right: Math.min(innerWidth, screenBox.left + screen.clientLeft + screen.clientWidth),
+  };
+  const lines = [...range.getClientRects()].filter((r) => r.width > 0 && r.height > 0);
+  const round = (r) => [r.left, r.top, r.right, r.bottom].map((v) => Math.round(v)).join(",");
+  const outside = lines.filter((r) => r.top < visible.top - 1 || r.bottom > visible.bottom + 1 ||
+    r.left < visible.left - 1 || r.right > visible.right + 1).map(round);
+  const covered = [lines[0], lines[Math.floor(lines.length / 2)], lines.at(-1)].filter(Boolean).filter((r) => {
+    const x = Math.min(r.left + 4, r.right - 1), y = (r.top + r.bottom) / 2;
+    const found = document.elementFromPoint(x, y);
+    return found === null || !transcript.contains(found);
+  }).map(round);
+  const boxes = ["console", "plot", "table"].map((id) => document.getElementById(id))
+    .filter((element) => element !== null && !element.hidden).map((element) => [element.id, element.getBoundingClientRect()]);
+  const overlaps = [];
+  for (let i = 0; i < boxes.length; i++) {
+    for (let j = i + 1; j < boxes.length; j++) {
+      const [a, b] = [boxes[i][1], boxes[j][1]];
+      if (a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1) {
+        overlaps.push(`${boxes[i][0]} and ${boxes[j][0]}`);
+      }
+    }
+  }
+  const scrollers = [...document.querySelectorAll("body *")].filter((element) => {
+    const overflow = getComputedStyle(element).overflowY;
+    return (overflow === "auto" || overflow === "scroll") && element.scrollHeight > element.clientHeight + 1;
+  }).map((element) => element.id || element.tagName);
+  const small = [...document.querySelectorAll("#plot *")].filter((element) =>
+    [...element.childNodes].some((node) => node.nodeType === 3 && node.data.trim() !== "") &&
+    element.getClientRects().length > 0 && parseFloat(getComputedStyle(element).fontSize) < 12)
+    .map((element) => `${element.textContent.slice(0, 20)} (${getComputedStyle(element).fontSize})`);
+  return {
+    found: start >= 0 && lines.length >= 3, lines: lines.length, outside, covered, overlaps, scrollers, small,
+    visible: round(visible), plotTexts: document.querySelectorAll("#plot-picture svg text").length,
+    wide: [document.documentElement.scrollWidth, innerWidth],
+  };
+}, PAUSE);
+
+function expectRoom(state, when) {
+  expect(state.found, `${when}: the console's last three lines are not in the transcript (${state.lines} boxes)`);
+  expect(state.outside.length === 0,
+    `${when}: lines of the console's last three outside what is visible of it (${state.visible}): ${state.outside.join(" ")}`);
+  expect(state.covered.length === 0, `${when}: something lies over the console's last lines at ${state.covered.join(" ")}`);
+  expect(state.overlaps.length === 0, `${when}: views overlap: ${state.overlaps.join(", ")}`);
+  expectEqual(state.scrollers.filter((id) => id !== "screen").join(), "",
+    `${when}: elements other than the console that scroll vertically within themselves`);
+  expect(state.small.length === 0, `${when}: texts in the plot under 12 px: ${state.small.join(", ")}`);
+  expect(state.wide[0] <= state.wide[1], `${when}: the page is ${state.wide[0]} pixels wide on a screen of ${state.wide[1]}`);
+}
+
+// Clicks where a person would: on the element's middle, scrolled into view.
+async function clickOn(page, selector) {
+  await page.evaluate((selector) => document.querySelector(selector).scrollIntoView({ block: "center" }), selector);
+  await page.click(selector);
+}
+
+test(async function console_keeps_its_room() {
+  // At a phone's, a laptop's and a zoomed laptop's size: three runs (N = 10, 20
+  // and 40, Run again between them), the table of coefficients opened after the
+  // first and the plot closed and opened again; after each, at the second pause,
+  // the console's last three lines (the first pause, the series line, the second
+  // pause) are visible together within the console and the viewport, with
+  // nothing over them; the console and the views do not overlap; the console is
+  // the one element that scrolls vertically within itself (the page scrolls as a
+  // document); every text in the plot is 12 CSS pixels or more; nothing is
+  // wider than the screen.
+  for (const [width, height] of SIZES) {
+    const session = await openPage({ width, height });
+    const { page } = session;
+    const where = `${width}×${height}`;
+    for (const [i, n] of ["10", "20", "40"].entries()) {
+      if (i > 0) {
+        await page.press("Enter");
+        await waitForStatus(page, "exit status 0");
+        await page.click("#run-again");
+      }
+      await runSeries(page, n, "1", "0");
+      await sleep(300);
+      expectRoom(await layoutState(page), `${where}, N = ${n}`);
+      if (i === 0) {
+        // A person opens the table, closes and opens the plot, and goes back
+        // to the console to type.
+        await clickOn(page, "#table-title");
+        await clickOn(page, "#plot-title");
+        await clickOn(page, "#plot-title");
+        const open = await page.evaluate(() => [...document.querySelectorAll("#views details")].map((d) => d.open).join());
+        expectEqual(open, "true,true", `${where}: the plot and the table open`);
+        await clickOn(page, "#screen");
+        await sleep(300);
+        expectRoom(await layoutState(page), `${where}, N = ${n}, both views open`);
+      }
+    }
+    const state = await layoutState(page);
+    expect(state.plotTexts > 10, `${where}: ${state.plotTexts} texts in the plot`);
+    if (layoutScreenshot !== null && width === 1280) await page.screenshot(layoutScreenshot);
+    await closePage(session);
+  }
+});
+
+// The relative luminance of a CSS colour "rgb(r, g, b)" (WCAG's formula), and
+// the contrast of two.
+function luminance(color) {
+  const [r, g, b] = (color.match(/[\d.]+/g) || []).slice(0, 3).map((v) => {
+    const c = Number(v) / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+const contrast = (a, b) => (Math.max(luminance(a), luminance(b)) + 0.05) / (Math.min(luminance(a), luminance(b)) + 0.05);
+
+test(async function color_schemes() {
+  // A light setting gives a light page, a dark setting a dark one: the page's
+  // background, the console's text, the plot's texts and each run's curve
+  // against the background (text 4.5 : 1, the curves 3 : 1, WCAG AA), with both
+  // views open after two runs and the plot read at a point; an axe audit in each
+  // (its colour-contrast rule included).
+  for (const scheme of ["light", "dark"]) {
+    const session = await openPage({ width: 1280, height: 800, colorScheme: scheme });
+    const { page } = session;
+    await runSeries(page, "10", "1", "0");
+    await page.press("Enter");
+    await waitForStatus(page, "exit status 0");
+    await click(page, "run-again");
+    await runSeries(page, "20", "1", "0");
+    await page.evaluate(() => {
+      for (const details of document.querySelectorAll("#views details")) details.open = true;
+      const picture = document.getElementById("plot-picture");
+      picture.focus();
+      picture.dispatchEvent(new KeyboardEvent("keydown", { key: "End", bubbles: true }));
+    });
+    await sleep(200);
+    const colors = await page.evaluate(() => {
+      const style = (selector, property) => getComputedStyle(document.querySelector(selector))[property];
+      return {
+        scheme: matchMedia("(prefers-color-scheme: dark)").matches ? "dark" : "light",
+        background: style("body", "backgroundColor"),
+        text: style("#transcript .out", "color"),
+        plotText: style("#plot-picture svg text", "fill"),
+        summary: style("#plot-summary", "color"),
+        runs: [...document.querySelectorAll("#plot-picture svg g[clip-path] polyline")].map((line) => getComputedStyle(line).stroke),
+      };
+    });
+    expectEqual(colors.scheme, scheme, "the scheme the page sees");
+    const light = luminance(colors.background);
+    expect(scheme === "light" ? light > 0.9 : light < 0.02, `${scheme}: the page's background is ${colors.background}`);
+    for (const [what, color] of [["the console's text", colors.text], ["the plot's text", colors.plotText],
+      ["the text under the plot", colors.summary]]) {
+      expect(contrast(color, colors.background) >= 4.5,
+        `${scheme}: ${what}, ${color} on ${colors.background}: contrast ${contrast(color, colors.background).toFixed(2)}`);
+    }
+    for (const color of colors.runs) {
+      expect(contrast(color, colors.background) >= 3,
+        `${scheme}: a curve, ${color} on ${colors.background}: contrast ${contrast(color, colors.background).toFixed(2)}`);
+    }
+    expect(colors.runs.length === 5, `${scheme}: ${colors.runs.length} curves drawn for two runs`);
+    await expectNoViolation(page, `in the ${scheme} scheme, both views open, the plot read`);
+    await closePage(session);
+  }
+});
+
+// A PDF's text (poppler's pdftotext), all of it or one page's.
+function pdfText(file, pageNumber) {
+  const options = pageNumber === undefined ? [] : ["-f", String(pageNumber), "-l", String(pageNumber)];
+  const result = spawnSync("pdftotext", [...options, "-layout", "-enc", "UTF-8", file, "-"], { encoding: "utf8" });
+  if (result.error) throw new Failure(`pdftotext (Debian: poppler-utils): ${result.error.message}`);
+  return result.stdout;
+}
+
+// The mean grey (0 black, 255 white) of a PDF's first page, drawn small by
+// poppler's pdftoppm.
+function pdfGrey(file) {
+  const result = spawnSync("pdftoppm", ["-f", "1", "-l", "1", "-r", "20", "-gray", file], { maxBuffer: 1 << 24 });
+  if (result.error) throw new Failure(`pdftoppm (Debian: poppler-utils): ${result.error.message}`);
+  const image = result.stdout;
+  // P5, width, height, maxval, each after white space, then the bytes.
+  let at = 0;
+  for (let fields = 0; fields < 4; fields++) {
+    while (/\s/.test(String.fromCharCode(image[at]))) at++;
+    while (!/\s/.test(String.fromCharCode(image[at]))) at++;
+  }
+  const pixels = image.subarray(at + 1);
+  return pixels.reduce((sum, v) => sum + v, 0) / pixels.length;
+}
+
+// White space left out, and ligatures (ﬂ) written as their letters.
+const squeeze = (text) => text.normalize("NFKC").replace(/\s+/g, "");
+
+test(async function printed() {
+  // Printed to PDF (A4) in the dark scheme, with the table of coefficients
+  // closed on the screen: the page is light; the PDF's text holds the run's
+  // dialogue and series line, the plot's legend, the text under the plot to its
+  // last words, the whole table (its last row and the text under it), and no
+  // button's text; the picture's two panels are on one page. Where the engine's
+  // driver cannot print (WebKit's), it is skipped.
+  const session = await openPage({ width: 1280, height: 800, colorScheme: "dark" });
+  const { page } = session;
+  if (page.pdf === null) {
+    console.log("  skipped: this engine's driver cannot print");
+    await closePage(session);
+    return;
+  }
+  for (const [i, n] of ["10", "20", "40"].entries()) {
+    if (i > 0) {
+      await page.press("Enter");
+      await waitForStatus(page, "exit status 0");
+      await click(page, "run-again");
+    }
+    await runSeries(page, n, "1", "0");
+  }
+  const shown = await page.evaluate(() => ({
+    summary: document.getElementById("plot-summary").textContent,
+    table: document.getElementById("table-summary").textContent,
+    lastRow: document.querySelector("#table-rows tr:last-child td:nth-child(4)").textContent,
+    tableOpen: document.querySelector("#table details").open,
+  }));
+  expect(!shown.tableOpen, "the table is open before printing");
+  const file = path.join(scratch, "printed.pdf");
+  await page.pdf(file);
+  if (printPdf !== null) writeFileSync(printPdf, readFileSync(file));
+  const text = pdfText(file);
+  const flat = squeeze(text);
+  const transcript = await transcriptText(page);
+  const line = transcript.split(PAUSE + "\n\n").at(-1).split("\n")[0];
+  for (const [what, words] of [["the series line", line], ["the dialogue", "Please enter how many terms you need in your solution."],
+    ["the plot's legend", "series, N = 40, y(0) = 1, y'(0) = 0"],
+    ["the text under the plot, to its last words", shown.summary.split(" ").slice(-12).join(" ")],
+    ["the start of the text under the plot", shown.summary.split(" ").slice(0, 8).join(" ")],
+    ["the table's last row's exact value", shown.lastRow], ["the text under the table, to its last words", shown.table.split(" ").slice(-8).join(" ")]]) {
+    expect(flat.includes(squeeze(words)), `the PDF does not hold ${what}: ${JSON.stringify(words)}`);
+  }
+  for (const button of ["Ctrl-D", "Run again", "Download", "Default", "Clear", "CSV", "SVG"]) {
+    expect(!text.includes(button), `the PDF holds a button's text, ${JSON.stringify(button)}`);
+  }
+  const grey = pdfGrey(file);
+  expect(grey > 200, `the printed page is dark: its mean grey is ${grey.toFixed(0)} of 255`);
+  // The picture's two panels on one page: the page with the first panel's name
+  // has the second's too.
+  const pages = Number(/Pages:\s+(\d+)/.exec(spawnSync("pdfinfo", [file], { encoding: "utf8" }).stdout)?.[1] ?? 0);
+  const withPicture = Array.from({ length: pages }, (_, i) => pdfText(file, i + 1))
+    .filter((pageText) => pageText.includes("y(x)") || pageText.includes("relative error (log scale)"));
+  expect(withPicture.length === 1 && withPicture[0].includes("y(x)") && withPicture[0].includes("relative error (log scale)"),
+    `the picture is on ${withPicture.length} of ${pages} pages, not whole on one`);
+  const after = await page.evaluate(() => document.querySelector("#table details").open);
+  expect(!after, "the table stays open after printing");
+  await closePage(session);
+});
+
+// The runs of the readout test, as the plot keeps them.
+const READ_RUNS = [["10", "1", "0"], ["20", "1", "0"], ["40", "1", "0"]];
+
+// What the plot's readout shows: the text under the picture and the x it is
+// read at, the slider's value and its text, the vertical line's place, the
+// markers, the legend's buttons, the interval and the text under the plot.
+const readoutState = (page) => page.evaluate(() => {
+  const picture = document.getElementById("plot-picture");
+  const readout = document.getElementById("plot-readout");
+  const cursor = picture.querySelector("#plot-cursor line");
+  return {
+    text: readout.textContent, x: readout.dataset.x === undefined ? null : Number(readout.dataset.x),
+    now: Number(picture.getAttribute("aria-valuenow")), valueText: picture.getAttribute("aria-valuetext"),
+    role: picture.getAttribute("role"), tabIndex: picture.tabIndex,
+    lineX: cursor === null ? null : Number(cursor.getAttribute("x1")),
+    markers: picture.querySelectorAll("#plot-cursor circle").length,
+    pressed: [...document.querySelectorAll("#plot-legend button")].map((b) => b.getAttribute("aria-pressed")).join(),
+    from: Number(document.getElementById("plot-from").value), to: Number(document.getElementById("plot-to").value),
+    summary: document.getElementById("plot-summary").textContent,
+    polylines: picture.querySelectorAll("polyline").length,
+    panel: ["x", "width"].map((name) => Number(picture.querySelector("#p1 rect").getAttribute(name))),
+    svg: (() => { const r = picture.querySelector("svg").getBoundingClientRect(); return [r.left, r.top, r.width]; })(),
+    svgWidth: Number(picture.querySelector("svg").getAttribute("width")),
+  };
+});
+
+test(async function plot_readout() {
+  // After N = 10, 20 and 40 (y(0) = 1, y'(0) = 0): the mouse over the plot
+  // reads it at the sample nearest the pointer, and the text under the picture
+  // is plot_math's readoutText of its readout there, with the vertical line at
+  // that x, a marker on each curve inside its panel, and the slider's value
+  // unchanged (nothing said); the keys (Home, End, the arrows, Page Up and Page
+  // Down) step as stepX steps, and each reading is the slider's value and its
+  // text in spoken form (spoken.js), which a screen reader says; a touch (a
+  // mouse's press where the driver has no finger) reads too. The legend's
+  // button for N = 20 hides it (aria-pressed false: left out of the drawing,
+  // the readout and the default interval, named as not drawn in the text under
+  // the plot, kept in the CSV), then N = 40 too, and both show again; by the
+  // keyboard too. An axe audit with a run hidden and the plot read.
+  const session = await openPage({ width: 760, height: 900, touch: engine !== "webkit" });
+  const { page } = session;
+  const plotted = [];
+  for (const [i, [n, y0, dy0]] of READ_RUNS.entries()) {
+    if (i > 0) await click(page, "run-again");
+    plotted.push(expectedRun(n, y0, dy0, await runSeries(page, n, y0, dy0)));
+  }
+  await page.evaluate(() => document.getElementById("plot-legend").scrollIntoView({ block: "start" }));
+  await sleep(300);
+  let state = await readoutState(page);
+  expectEqual(`${state.role} ${state.tabIndex}`, "slider 0", "the picture's role and tab stop");
+  const [from, to] = plotMath.defaultInterval(plotted);
+  expectEqual(`${state.from} ${state.to}`, `${from} ${to}`, "the interval");
+  const expectReading = (state, runs, x, what, said) => {
+    const reading = plotMath.readout(runs, state.from, state.to, x);
+    expectEqual(state.text, plotMath.readoutText(reading), `${what}: the text under the picture`);
+    expect(state.x === reading.x, `${what}: read at x = ${state.x}, expected ${reading.x}`);
+    const [left, pw] = state.panel;
+    const px = left + (reading.x - state.from) / (state.to - state.from) * pw;
+    expect(state.lineX !== null && Math.abs(state.lineX - px) < 0.06, `${what}: the vertical line at ${state.lineX}, not ${px}`);
+    if (said) {
+      expect(state.now === reading.x, `${what}: the slider's value is ${state.now}, not ${reading.x}`);
+      expectEqual(state.valueText, speak(plotMath.readoutText(reading)), `${what}: the slider's value in words`);
+    }
+  };
+  // The mouse at 30 % of the way along the upper panel.
+  const valueBefore = state.valueText;
+  const scale = state.svg[2] / state.svgWidth;
+  const pointX = state.svg[0] + (state.panel[0] + 0.3 * state.panel[1]) * scale;
+  await page.move(pointX, state.svg[1] + 60 * scale);
+  await sleep(300);
+  state = await readoutState(page);
+  const pointed = from + ((pointX - state.svg[0]) / scale - state.panel[0]) / state.panel[1] * (to - from);
+  const nearest = plotMath.stepX(pointed, from, to, 0);
+  expect(state.x !== null && Math.abs(state.x - nearest) <= 1.5 * (to - from) / (plotMath.POINTS - 1),
+    `the mouse at x ≈ ${pointed} read the plot at ${state.x}`);
+  expectReading(state, plotted, state.x, "the mouse", false);
+  expect(state.markers >= 3, `${state.markers} markers on the curves`);
+  expectEqual(state.valueText, valueBefore, "the slider's value in words after the mouse moved (nothing is said)");
+  // The keys, from where the mouse left it.
+  await page.evaluate(() => document.getElementById("plot-picture").focus());
+  let x = state.x;
+  for (const [key, direction, large] of [["End", Infinity, false], ["ArrowLeft", -1, false], ["PageDown", -1, true],
+    ["Home", -Infinity, false], ["ArrowRight", 1, false], ["ArrowUp", 1, false], ["PageUp", 1, true], ["ArrowDown", -1, false]]) {
+    await page.press(key);
+    await sleep(50);
+    x = plotMath.stepX(x, from, to, direction, large);
+    expectReading(await readoutState(page), plotted, x, `after ${key}`, true);
+  }
+  // A touch (or, without a finger, the mouse pressed) at the picture's middle.
+  await page.tap("#plot-picture svg");
+  await sleep(300);
+  state = await readoutState(page);
+  expect(state.x !== null && Math.abs(state.x - (from + to) / 2) < (to - from) / 10, `a touch at the middle read x = ${state.x}`);
+  expectReading(state, plotted, state.x, "a touch", false);
+  // The legend's buttons hide a run and show it again.
+  const toggle = (n) => page.evaluate((n) => [...document.querySelectorAll("#plot-legend button")]
+    .find((b) => b.textContent.includes(`N = ${n},`)).click(), n);
+  await toggle(20);
+  state = await readoutState(page);
+  const without20 = [plotted[0], plotted[2]];
+  expectEqual(state.pressed, "true,false,true", "the legend's buttons after N = 20 is hidden");
+  expectEqual(`${state.from} ${state.to}`, plotMath.defaultInterval(without20).join(" "), "the interval without N = 20");
+  expectEqual(state.summary, plotMath.describe(without20, state.from, state.to) +
+    " Hidden, not drawn: N = 20, y(0) = 1, y'(0) = 0.", "the text under the plot without N = 20");
+  expect(state.polylines === 5, `${state.polylines} curves drawn for two runs shown`);
+  expectReading(state, without20, state.x, "with N = 20 hidden", true);
+  const header = (await download(page, "plot-csv")).toString("utf8").split("\n")[0];
+  expectEqual(header, csvHeader(READ_RUNS), "the CSV's header with N = 20 hidden (every run is kept)");
+  const svg = (await download(page, "plot-svg")).toString("utf8");
+  expect((svg.match(/<polyline /g) || []).length === 5 && svg.includes("series, N = 40, y(0) = 1, y'(0) = 0") &&
+    !svg.includes("N = 20"), "the SVG saved is not the picture of the runs shown with their legend");
+  await expectNoViolation(page, "with a run hidden and the plot read");
+  await toggle(40);
+  state = await readoutState(page);
+  expectEqual(state.pressed, "true,false,false", "the legend's buttons after N = 40 is hidden too");
+  expectEqual(`${state.from} ${state.to}`, plotMath.defaultInterval([plotted[0]]).join(" "), "the interval with N = 10 alone");
+  expectReading(state, [plotted[0]], state.x, "with N = 10 alone", true);
+  // By the keyboard: the button for N = 20 focused, Enter; then N = 40's, Space.
+  for (const [n, key] of [["20", "Enter"], ["40", " "]]) {
+    await page.evaluate((n) => [...document.querySelectorAll("#plot-legend button")]
+      .find((b) => b.textContent.includes(`N = ${n},`)).focus(), n);
+    await page.press(key);
+    await sleep(100);
+  }
+  state = await readoutState(page);
+  expectEqual(state.pressed, "true,true,true", "the legend's buttons after both are shown again by the keyboard");
+  expectEqual(state.summary, plotMath.describe(plotted, from, to), "the text under the plot with every run shown");
+  expect(state.polylines === 7, `${state.polylines} curves drawn for three runs`);
+  expectReading(state, plotted, state.x, "with every run shown", true);
   await closePage(session);
 });
 

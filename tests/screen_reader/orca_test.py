@@ -2,7 +2,7 @@
 """What a screen reader speaks of the page: Orca, in Firefox ESR or Chromium, as a
 blind student hears the worked example.
 
-Usage: orca_test.py --browser firefox|chromium [--log DIR] PAGE.html
+Usage: orca_test.py --browser firefox|chromium [--readout] [--log DIR] PAGE.html
 
 Starts, each in a scratch folder and on a display of its own: Xvfb and openbox; a
 session bus and the accessibility bus (at-spi-bus-launcher); speech-dispatcher
@@ -14,9 +14,12 @@ speaks); the browser with the page from disk. Keys are real X key events
 was spoken, in order: the banner once, each prompt, the series with "minus" before
 each negative coefficient, "exit status 0" once, the plot's summary after it, then
 the table of coefficients', and that no utterance says again what an earlier one
-said; then, Tab by Tab from the Download button, that the summary of the section
+said. Then, Tab by Tab from the Download button, that the summary of the section
 "The method" is said with the recurrence that describes it, its signs and its
-fraction in words.
+fraction in words. With --readout, in place of that, the plot read at a point by
+the keys: Tab reaches the plot's picture, a slider, and End and the left arrow
+each have the reading at their x said once, in words ("minus" for each negative
+number), and nothing else but Orca's echo of the key.
 
 Debian packages: orca at-spi2-core dbus-x11 speech-dispatcher
 speech-dispatcher-espeak-ng espeak-ng xvfb xdotool openbox python3-pyatspi, and
@@ -332,7 +335,7 @@ def type_line(desktop, text):
     press(desktop, "Return")
 
 
-def run(browser, page, scratch):
+def run(browser, page, scratch, readout=False):
     desktop = Desktop(scratch)
     speech = None
     try:
@@ -350,7 +353,7 @@ def run(browser, page, scratch):
             raise Failure(f"{failure}: {(scratch / 'orca.log').read_text(errors='replace')[-500:]}") from None
         start_browser(desktop, browser, page)
         open_page(desktop, speech, page)
-        said = drive(desktop, speech)
+        said = drive(desktop, speech, readout)
         # Speech was made, not only sent: the waits for it to end meant something.
         sound = scratch / "speech.raw"
         if not sound.exists() or sound.stat().st_size == 0:
@@ -397,6 +400,17 @@ SERIES = EXPECTED[11]
 RECURRENCE = "a sub k equals minus a sub k minus 3, over, open bracket k minus 1 close bracket times k"
 # Tab presses from the Download button to that summary, at most: one a control.
 TABS = 40
+# With --readout: each key pressed on the plot's slider and the reading then said:
+# plot_math.js's readoutText of the worked example's plot (0 ≤ x ≤ 4.5, 801
+# samples) at x = 4.5 and at the sample before it, in web/spoken.js's words, as
+# the page test's plot_readout checks the slider's aria-valuetext against them.
+READOUT = [
+    ("End", "At x equals 4.5: exact 0.617875; N equals 10: series minus 26.4413, error minus 27, relative error 27."),
+    ("Left", "At x equals 4.49437: exact 0.616589; N equals 10: series minus 26.0758, error minus 27,"
+             " relative error 27."),
+]
+# Orca's echo of those keys.
+KEY_ECHO = re.compile(r"^(?:end|left) ?$")
 # Orca's echo of the keys typed: each character, and Enter as "return".
 ECHO = re.compile(r"^(?:[0-9]|return) ?$")
 
@@ -418,9 +432,10 @@ def heard(desktop):
         time.sleep(0.05)
 
 
-def drive(desktop, speech):
+def drive(desktop, speech, readout=False):
     """Types the worked example as its prompts are spoken; gives the utterances
-    from the banner's on."""
+    from the banner's on, those after Shift+Tab, and with `readout` those after
+    each key of READOUT (a list of lists)."""
     banner = speech.wait_for(r"This program solves", 0, "the banner")
     after = banner
     for prompt, entry in ANSWERS:
@@ -444,16 +459,39 @@ def drive(desktop, speech):
     speech.wait_for(r"Download", banner + len(said), "the Download button after Shift+Tab")
     time.sleep(0.5)
     tabbed = speech.said()[banner + len(said):]
-    # Tab on, a control at a time, until Orca says the recurrence.
+    if not readout:
+        # Tab on, a control at a time, until Orca says the recurrence.
+        start = len(speech.said())
+        for _ in range(TABS):
+            heard(desktop)
+            press(desktop, "Tab")
+            time.sleep(0.3)
+            heard(desktop)
+            if RECURRENCE in " ".join(" ".join(text.split()) for text in speech.said()[start:]):
+                break
+        return said, tabbed, speech.said()[start:]
+    # Tab on to the plot's picture, a slider (through the console and the plot's
+    # controls); then each key, and what is said until all is quiet.
+    heard(desktop)
     start = len(speech.said())
-    for _ in range(TABS):
-        heard(desktop)
+    for _ in range(20):
         press(desktop, "Tab")
-        time.sleep(0.3)
         heard(desktop)
-        if RECURRENCE in " ".join(" ".join(text.split()) for text in speech.said()[start:]):
+        if any("slider" in text for text in speech.said()[start:]):
             break
-    return said, tabbed, speech.said()[start:]
+    else:
+        raise Failure(f"Tab does not reach the plot's slider: {speech.said()[start:]}")
+    time.sleep(1)
+    heard(desktop)
+    readings = []
+    for key, want in READOUT:
+        start = len(speech.said())
+        press(desktop, key)
+        speech.wait_for(re.escape(want), start, f"the reading after {key}")
+        time.sleep(1)
+        heard(desktop)
+        readings.append(speech.said()[start:])
+    return said, tabbed, readings
 
 
 def check(said):
@@ -481,6 +519,16 @@ def check(said):
     return problems
 
 
+def check_readout(readings):
+    """What is wrong with what was said after each key of READOUT."""
+    problems = []
+    for (key, want), said in zip(READOUT, readings):
+        others = [text for text in said if " ".join(text.split()) != want and not KEY_ECHO.match(text)]
+        if [" ".join(text.split()) for text in said].count(want) != 1 or others:
+            problems.append(f"after {key}, not the reading once and nothing else: {said}")
+    return problems
+
+
 def stopped(signal_number, frame):
     raise Failure(f"stopped by signal {signal_number}")
 
@@ -490,6 +538,7 @@ def main():
     signal.signal(signal.SIGTERM, stopped)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--browser", choices=sorted(BROWSERS), required=True)
+    parser.add_argument("--readout", action="store_true")
     parser.add_argument("--log", type=pathlib.Path)
     parser.add_argument("page", type=pathlib.Path)
     args = parser.parse_args()
@@ -499,7 +548,7 @@ def main():
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="series-solver-orca-"))
     started = time.monotonic()
     try:
-        said, tabbed, method = run(args.browser, args.page.resolve(), scratch)
+        said, tabbed, readings = run(args.browser, args.page.resolve(), scratch, args.readout)
         print(f"Orca in {args.browser} said, from the banner on:")
         print("\n".join(f"  {text}" for text in said))
         problems = check(said)
@@ -510,10 +559,16 @@ def main():
         if not tabbed[button].startswith("Download push button") or \
                 any(re.search(r"clickable|^main content", text) for text in tabbed[:button]):
             problems.append(f"Shift+Tab from the field does not reach the Download button first: {tabbed}")
-        print("and as Tab reaches the method's summary:")
-        print("\n".join(f"  {text}" for text in method[-3:]))
-        if RECURRENCE not in " ".join(" ".join(text.split()) for text in method):
-            problems.append(f"Orca did not say the recurrence ({RECURRENCE!r}) within {TABS} Tab presses: {method[-6:]}")
+        if args.readout:
+            for (key, _), heard_then in zip(READOUT, readings):
+                print(f"and after {key} on the plot's slider:")
+                print("\n".join(f"  {text}" for text in heard_then))
+            problems += check_readout(readings)
+        else:
+            print("and as Tab reaches the method's summary:")
+            print("\n".join(f"  {text}" for text in readings[-3:]))
+            if RECURRENCE not in " ".join(" ".join(text.split()) for text in readings):
+                problems.append(f"Orca did not say the recurrence ({RECURRENCE!r}) within {TABS} Tab presses: {readings[-6:]}")
         if problems:
             raise Failure("; ".join(problems))
         print(f"ok: {args.browser}")
