@@ -1371,11 +1371,9 @@ test(async function history_keys() {
 // the text under it, the interval's fields, the sections open, the table's rows.
 const shownRuns = (page) => page.evaluate(() => {
   const $ = (id) => document.getElementById(id);
-  const svg = document.querySelector("#plot-picture svg");
   return {
     transcripts: [...window.testHooks.transcripts, $("transcript").textContent],
-    legend: svg === null ? [] : [...svg.querySelectorAll("text")].map((t) => t.textContent)
-      .filter((text) => /^(exact|series), /.test(text)),
+    legend: [...document.querySelectorAll("#plot-legend li")].map((item) => item.textContent.trim()),
     summary: $("plot-summary").textContent,
     interval: `${$("plot-from").value} ${$("plot-to").value}`,
     open: ["plot", "table"].map((id) => `${id}:${document.querySelector(`#${id} details`).open}`).join(),
@@ -1659,13 +1657,14 @@ test(async function console_keeps_its_room() {
       await sleep(300);
       expectRoom(await layoutState(page), `${where}, N = ${n}`);
       if (i === 0) {
-        // A person opens the table, closes and opens the plot, and goes back
-        // to the console to type.
+        // A person opens the table and the method, closes and opens the plot,
+        // and goes back to the console to type.
         await clickOn(page, "#table-title");
+        await clickOn(page, "#method-title");
         await clickOn(page, "#plot-title");
         await clickOn(page, "#plot-title");
         const open = await page.evaluate(() => [...document.querySelectorAll("#views details")].map((d) => d.open).join());
-        expectEqual(open, "true,true", `${where}: the plot and the table open`);
+        expectEqual(open, "true,true,true", `${where}: the plot, the table and the method open`);
         await clickOn(page, "#screen");
         await sleep(300);
         expectRoom(await layoutState(page), `${where}, N = ${n}, both views open`);
