@@ -1,9 +1,8 @@
 // The page's first prompt against its floor, in Chromium, side by side in one
 // run: the time from opening series-solver.html (file://) until the console ends
-// with "N=", beside the same page with its worker replaced by one that posts "N="
-// at once, padded to the same size. The floor is what the page cannot go below
-// without becoming smaller: reading and parsing the file, running the page's
-// script and starting a worker. Also, on the page's own clock, when its stages
+// with "N=", beside a page of the same size whose script only starts a worker that
+// posts "N=" at once. The floor is what the page cannot go below without becoming
+// smaller: reading and parsing the file, its style, and starting a worker. Also, on the page's own clock, when its stages
 // ended (the marks the page makes: the module inflated and compiled, the worker's
 // first message).
 //
@@ -31,17 +30,19 @@ if (!pageFile || !(runs > 0)) {
   process.exit(2);
 }
 
-// The floor: the worker's script replaced by one that shows the first prompt and
-// waits, and padded with a comment so that the page keeps its size.
+// The floor: the page's own script replaced by one that starts a worker, from a
+// blob as the page does, which posts "N=" at once, and puts it in the console;
+// padded with a comment so that the page keeps its size. Everything else, the
+// style, the worker's text and the module's, is the page's.
 const page = readFileSync(pageFile, "utf8");
-const OPEN = '<script type="text/plain" id="worker-source">\n';
-const start = page.indexOf(OPEN) + OPEN.length;
+const OPEN = "<script>\n";
+const start = page.lastIndexOf(OPEN) + OPEN.length;
 const end = page.indexOf("</script>", start);
-if (start < OPEN.length || end < 0) throw new Error(`${pageFile} has no worker script`);
-const floorWorker = 'postMessage({type: "show", items: [{fd: 1, text: "N="}], capture: [], written: 2});' +
-  'postMessage({type: "waiting"});';
-const padding = Buffer.byteLength(page.slice(start, end)) - Buffer.byteLength(floorWorker) - 5;
-const floor = page.slice(0, start) + floorWorker + "\n/*" + " ".repeat(Math.max(0, padding)) + "*/" + page.slice(end);
+if (start < OPEN.length || end < 0) throw new Error(`${pageFile} has no script of its own`);
+const floorScript = 'const worker = new Worker(URL.createObjectURL(new Blob([\'postMessage("N=")\'], ' +
+  '{type: "text/javascript"})));\nworker.onmessage = (event) => document.getElementById("line").before(event.data);';
+const padding = Buffer.byteLength(page.slice(start, end)) - Buffer.byteLength(floorScript) - 5;
+const floor = page.slice(0, start) + floorScript + "\n/*" + " ".repeat(Math.max(0, padding)) + "*/" + page.slice(end);
 const scratch = mkdtempSync(path.join(os.tmpdir(), "page-first-prompt-"));
 const files = { page: path.join(scratch, "page.html"), floor: path.join(scratch, "floor.html") };
 writeFileSync(files.page, page);

@@ -48,13 +48,19 @@ export function mountMethod() {
   const $ = (id) => document.getElementById(id);
   const panel = $("method");
 
-  // The recurrence leads, and describes the section's summary: a screen reader
-  // says it as the summary gets the focus, before the section is opened.
-  const steps = derivation();
-  const recurrence = steps.find((step) => step.spoken.startsWith("a sub k equals minus a sub k minus 3"));
-  $("method-lead").append(paragraph(`The coefficients of y = Σ a_k x^k follow from y(0), y'(0) and a_2 = 0 by the ` +
-    "recurrence"), equation(recurrence, "method-recurrence"));
-  for (const step of steps) $("method-derivation").append(paragraph(step.prose), equation(step));
+  // The derivation, the same for every run, written when the section first shows
+  // (not as the page opens, where the program's start waits for the page's
+  // thread). The recurrence leads, and describes the section's summary: a screen
+  // reader says it as the summary gets the focus, before the section is opened.
+  let derived = false;
+  function derive() {
+    derived = true;
+    const steps = derivation();
+    const recurrence = steps.find((step) => step.spoken.startsWith("a sub k equals minus a sub k minus 3"));
+    $("method-lead").append(paragraph(`The coefficients of y = Σ a_k x^k follow from y(0), y'(0) and a_2 = 0 by ` +
+      "the recurrence"), equation(recurrence, "method-recurrence"));
+    for (const step of steps) $("method-derivation").append(paragraph(step.prose), equation(step));
+  }
 
   // The forms, each in a read-only field to select and a button that copies it.
   const fields = new Map();
@@ -89,6 +95,7 @@ export function mountMethod() {
   }
 
   function show(run) {
+    if (!derived) derive();
     const terms = termTexts(run.line) ?? [];
     const lastPower = terms.length > 0 ? terms.at(-1)[0] : 0;
     const applied = appliedSteps(lastPower, run.y0, run.dy0);

@@ -69,7 +69,9 @@ const downloadButton = $("download");
 const downloadNote = $("download-note");
 const encoder = new TextEncoder();
 
+// The browser's own decoder where it has one (it skips white space), else atob.
 function decodeBase64(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
   const binary = atob(text.replace(/\s+/g, ""));
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
@@ -86,7 +88,7 @@ const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent],
 let nextWorker = new Worker(workerUrl);
 const packed = decodeBase64($("module").textContent);
 performance.mark("module decoded");
-const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
+const inflated = new Response(packed).body.pipeThrough(new DecompressionStream("gzip"));
 const compiled = (WebAssembly.compileStreaming
   ? WebAssembly.compileStreaming(new Response(inflated, {headers: {"Content-Type": "application/wasm"}}))
   : new Response(inflated).arrayBuffer().then((bytes) => WebAssembly.compile(bytes))
@@ -548,3 +550,4 @@ try {
 }
 // The lecture link the page was opened with, if any: its first run is this one.
 link.opened();
+performance.mark("script ended");
