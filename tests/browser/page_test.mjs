@@ -1808,7 +1808,7 @@ test(async function printed() {
     ["the table's last row's exact value", shown.lastRow], ["the text under the table, to its last words", shown.table.split(" ").slice(-8).join(" ")]]) {
     expect(flat.includes(squeeze(words)), `the PDF does not hold ${what}: ${JSON.stringify(words)}`);
   }
-  for (const button of ["Ctrl-D", "Run again", "Download", "Default", "Clear", "CSV", "SVG"]) {
+  for (const button of ["Ctrl-D", "Run again", "Download", "Default", "Clear", "CSV", "SVG", "Link", "Copy"]) {
     expect(!text.includes(button), `the PDF holds a button's text, ${JSON.stringify(button)}`);
   }
   const grey = pdfGrey(file);
