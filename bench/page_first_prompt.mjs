@@ -14,6 +14,7 @@ import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { CHROMIUM_ARGS } from "../tests/browser/drivers.mjs";
 
 const require = createRequire(new URL("../tests/browser/package.json", import.meta.url));
 const { default: puppeteer } = await import(pathToFileURL(require.resolve("puppeteer-core")).href);
@@ -52,8 +53,7 @@ const browser = await puppeteer.launch({
   browser: "chrome",
   executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
   headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync"],
+  args: CHROMIUM_ARGS,
 });
 
 // In the page, on its own clock (0 is when the navigation began): when the

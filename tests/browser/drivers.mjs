@@ -34,6 +34,10 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 
 export const ENGINES = ["chromium", "firefox", "webkit"];
+// Chromium's flags for a test run here: no sandbox (run as root), no GPU, and
+// none of its own connections, which this machine's closed network refuses.
+export const CHROMIUM_ARGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -88,8 +92,7 @@ async function launchPuppeteer(engine, colorScheme) {
   const browser = await puppeteer.launch(engine === "chromium"
     ? {
       browser: "chrome", executablePath, headless: true, timeout: 30000, protocolTimeout: 60000,
-      args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-        "--disable-component-update", "--disable-sync"],
+      args: CHROMIUM_ARGS,
     }
     : {
       browser: "firefox", executablePath, headless: true, timeout: 30000, protocolTimeout: 60000,
