@@ -6,8 +6,8 @@
 // Link (#make-link) writes the page's address with, after #, the runs kept in the
 // log (those since the page opened or the plot was last cleared; run_log.js says
 // which it leaves out and why), the plot's interval when one was set, and the
-// sections whose <details> are open (plot, table, method: each looked up by its
-// id, and left out where the page has none). The address is shown in a read-only
+// sections whose <details> are open (plot, table, method, each looked up by its
+// id). The address is shown in a read-only
 // field, selected, and copied to the clipboard where the browser allows it: the
 // note beside it says "Copied" only once the clipboard has taken it.
 //
@@ -38,12 +38,8 @@ import * as replay from "./replay.js";
 const $ = (id) => document.getElementById(id);
 const plural = (count, word) => `${count} ${word}${count === 1 ? "" : "s"}`;
 
-// The <details> of a section by its id, or null where the page has none.
-function sectionDetails(name) {
-  const section = $(name);
-  if (section === null) return null;
-  return section.matches("details") ? section : section.querySelector("details");
-}
+// The <details> of a section (plot, table, method) by the section's id.
+const sectionDetails = (name) => $(name).querySelector("details");
 
 // `plot`: the plot's view (its interval read and set); `log`: the runs typed
 // (run_log.js); `run`: the console's start() (as Run again, without ending a
@@ -72,8 +68,7 @@ export function mountLink({plot, log, run}) {
   function settle(state) {
     if (state.interval !== null) plot.setInterval(state.interval);
     for (const name of SECTIONS) {
-      const details = sectionDetails(name);
-      if (details !== null) details.open = state.open.includes(name);
+      sectionDetails(name).open = state.open.includes(name);
     }
   }
 
@@ -116,7 +111,7 @@ export function mountLink({plot, log, run}) {
 
   async function makeLink() {
     const {runs, leftOut} = linkRuns(log);
-    const open = SECTIONS.filter((name) => sectionDetails(name)?.open === true);
+    const open = SECTIONS.filter((name) => sectionDetails(name).open);
     const made = lectureLink(location.href, {runs, interval: plot.getInterval(), open});
     if (made.problem !== undefined) {
       field.hidden = true;
