@@ -31,17 +31,20 @@ if (!pageFile || !(runs > 0)) {
   process.exit(2);
 }
 
-// The floor: the page's own script replaced by one that starts a worker, from a
-// blob as the page does, which posts "N=" at once, and puts it in the console;
-// padded with a comment so that the page keeps its size. Everything else, the
-// style, the worker's text and the module's, is the page's.
+// The floor: the page's own script replaced, where it stands, by one that starts
+// a worker, from a blob as the page does, which posts "N=" at once, and puts it
+// in the console as soon as the console is there; padded with a comment so that
+// the page keeps its size. Everything else, the style, the worker's text and the
+// module's, is the page's.
 const page = readFileSync(pageFile, "utf8");
 const OPEN = "<script>\n";
 const start = page.lastIndexOf(OPEN) + OPEN.length;
 const end = page.indexOf("</script>", start);
 if (start < OPEN.length || end < 0) throw new Error(`${pageFile} has no script of its own`);
 const floorScript = 'const worker = new Worker(URL.createObjectURL(new Blob([\'postMessage("N=")\'], ' +
-  '{type: "text/javascript"})));\nworker.onmessage = (event) => document.getElementById("line").before(event.data);';
+  '{type: "text/javascript"})));\nworker.onmessage = (event) => {\n' +
+  '  const show = () => document.getElementById("line").before(event.data);\n' +
+  '  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", show); else show();\n};';
 const padding = Buffer.byteLength(page.slice(start, end)) - Buffer.byteLength(floorScript) - 5;
 const floor = page.slice(0, start) + floorScript + "\n/*" + " ".repeat(Math.max(0, padding)) + "*/" + page.slice(end);
 const scratch = mkdtempSync(path.join(os.tmpdir(), "page-first-prompt-"));
@@ -68,9 +71,11 @@ function watch() {
   }).observe(document, { subtree: true, childList: true, characterData: true });
 }
 
+// Each page in a tab of its own, in the browser's one window: a new window (a
+// browser context) costs Chromium work of its own for its toolbar while the page
+// loads.
 async function open(file) {
-  const context = await browser.createBrowserContext();
-  const tab = await context.newPage();
+  const tab = await browser.newPage();
   await tab.evaluateOnNewDocument(watch);
   await tab.goto(pathToFileURL(file).href);
   await tab.waitForFunction(() => window.firstPrompt > 0, { polling: 5 });
@@ -78,7 +83,7 @@ async function open(file) {
     prompt: window.firstPrompt,
     marks: performance.getEntriesByType("mark").map((mark) => [mark.name, mark.startTime]),
   }));
-  await context.close();
+  await tab.close();
   return result;
 }
 

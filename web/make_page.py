@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Makes series-solver.html: page.html with its style, the page's script and the
-worker's script (each one bundle that esbuild made from its entry, page.js and
+worker's script (each one bundle that esbuild made from its entry, start.js and
 worker.js, and all they import) and the module (gzip, then base64) written into
 it, so that the page is one file that loads nothing.
 

@@ -38,23 +38,20 @@
 // with a lecture link types its runs in again (lecture_link.js); meanwhile what
 // is typed is dropped.
 //
-// The module is compiled once per page load; each run's worker gets the compiled
-// module. This is the page's entry: the bundle made from it and all it imports
-// is the page's one script (make_page.py).
+// Each run's worker comes from program_start.js, the first run's started with
+// the page, before its body was parsed; this module is set up once the body is
+// there (start.js, the page's entry).
 import { mountTable } from "./coefficient_table.js";
 import { commit, makeHistory, newer, older } from "./history.js";
 import { mountLink } from "./lecture_link.js";
 import { mountMethod } from "./method_view.js";
 import { mountPlot } from "./plot.js";
+import { CAP, HEAD, TAIL, compiled, takeWorker } from "./program_start.js";
 import { seriesLineReader } from "./program_output.js";
 import { joinRun } from "./run_join.js";
 import { clearRuns, makeRunLog, sentLine, sentWithoutEnd, startRun } from "./run_log.js";
 import { saveFile } from "./save_file.js";
 import { speak } from "./spoken.js";
-
-const HEAD = 16384;
-const TAIL = 16384;
-const CAP = 32 << 20;
 
 const $ = (id) => document.getElementById(id);
 const body = document.body;
@@ -69,33 +66,7 @@ const downloadButton = $("download");
 const downloadNote = $("download-note");
 const encoder = new TextEncoder();
 
-// The browser's own decoder where it has one (it skips white space), else atob.
-function decodeBase64(text) {
-  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
-  const binary = atob(text.replace(/\s+/g, ""));
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
-
 const spoken = $("spoken");
-// The module is in the page gzipped (make_page.py), inflated by the browser.
-// The first run's worker starts first, so that its start overlaps the module's
-// decoding and compiling; each stage marks the page's timeline when it ends (for
-// bench/page_first_prompt.mjs). The module is compiled as it is inflated.
-performance.mark("script started");
-const workerUrl = URL.createObjectURL(new Blob([$("worker-source").textContent], {type: "text/javascript"}));
-let nextWorker = new Worker(workerUrl);
-const packed = decodeBase64($("module").textContent);
-performance.mark("module decoded");
-const inflated = new Response(packed).body.pipeThrough(new DecompressionStream("gzip"));
-const compiled = (WebAssembly.compileStreaming
-  ? WebAssembly.compileStreaming(new Response(inflated, {headers: {"Content-Type": "application/wasm"}}))
-  : new Response(inflated).arrayBuffer().then((bytes) => WebAssembly.compile(bytes))
-).then((module) => {
-  performance.mark("module compiled");
-  return module;
-});
 
 let worker = null;
 let running = false;
@@ -278,7 +249,6 @@ const link = mountLink({plot, log, run: {start, type: sendLine}});
 
 function onMessage(event) {
   const message = event.data;
-  if (performance.getEntriesByName("first message").length === 0) performance.mark("first message");
   if (message.type === "show") {
     for (const item of message.items) {
       const seriesLine = item.fd === 1 ? readSeriesLine(item.text) : null;  // text undefined: a line's middle left out
@@ -309,6 +279,10 @@ function onMessage(event) {
   }
 }
 
+function onError(event) {
+  ended(`the page's runtime failed: ${event.message}`);
+}
+
 function start() {
   if (worker !== null) worker.terminate();
   for (const node of Array.from(transcript.childNodes)) {
@@ -332,17 +306,18 @@ function start() {
   run = joinRun(showRun);
   startRun(log);
   table.start();
-  const started = worker = nextWorker ?? new Worker(workerUrl);
-  nextWorker = null;
+  const {worker: started, said} = takeWorker();
+  worker = started;
   worker.onmessage = onMessage;
-  worker.onerror = (event) => ended(`the page's runtime failed: ${event.message}`);
-  // Lines typed before the module is there reach the worker first; it queues
-  // them until the program reads.
-  compiled.then(
-    (module) => started.postMessage({type: "start", module, head: HEAD, tail: TAIL, cap: CAP}),
-    (error) => { if (worker === started) ended(`this browser cannot run the program: ${error}`); });
+  worker.onerror = onError;
+  compiled.catch((error) => { if (worker === started) ended(`this browser cannot run the program: ${error}`); });
   typeHere();
   afterChange();
+  // What the first run's worker said before the console was there, as if now.
+  for (const event of said) {
+    if (worker !== started) break;
+    (event.type === "message" ? onMessage : onError)(event);
+  }
 }
 
 // A terminal's line discipline: text typed is echoed and held until Enter sends
@@ -543,11 +518,12 @@ const summaryWatch = new MutationObserver(() => {
 });
 for (const {text} of summaries) summaryWatch.observe(text, {childList: true, characterData: true, subtree: true});
 
+// The lecture link the page was opened with, if any: its first run is the one
+// started now, whose worker may be waiting for input already.
+link.opened();
 try {
   start();
 } catch (error) {
   ended(`this browser cannot run the program: ${error}`);
 }
-// The lecture link the page was opened with, if any: its first run is this one.
-link.opened();
-performance.mark("script ended");
+performance.mark("console ready");

@@ -34,10 +34,14 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 
 export const ENGINES = ["chromium", "firefox", "webkit"];
-// Chromium's flags for a test run here: no sandbox (run as root), no GPU, and
-// none of its own connections, which this machine's closed network refuses.
+// Chromium's flags for a test run here: no sandbox (run as root), no GPU, none
+// of its own connections, which this machine's closed network refuses, and no
+// address bar's suggestion list: headless, Chromium still builds that list as a
+// page of its own (chrome://omnibox-popup.top-chrome) in a renderer of its own
+// for every page opened, which took a core for most of the page's load.
 export const CHROMIUM_ARGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+  "--disable-features=WebUIOmniboxPopup"];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -1,0 +1,80 @@
+// The program's start, made as soon as the page's script runs, in the page's
+// head, before the body is parsed (start.js): the first run's worker is started
+// and the module, which is in the page gzipped (make_page.py), is decoded,
+// inflated and compiled by the browser, then given to that worker, which runs
+// the program to its first prompt. Starting a worker takes the browser a round
+// trip through the page's thread, which parsing the body leaves free between its
+// pieces and which the console's own setting up would not: so all of this
+// overlaps the parsing of the rest of the page. What the first worker says before
+// the console takes it (page.js) is kept for it.
+//
+// The module is compiled once per page load; each later run's worker is given the
+// compiled module. Each stage marks the page's timeline when it ends (for
+// bench/page_first_prompt.mjs).
+
+// A line's first and last bytes shown whole, and the bytes of standard output kept
+// for downloading: the worker's bounds (worker.js), the console's too.
+export const HEAD = 16384;
+export const TAIL = 16384;
+export const CAP = 32 << 20;
+
+// The browser's own decoder where it has one (it skips white space), else atob.
+function decodeBase64(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  const binary = atob(text.replace(/\s+/g, ""));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+performance.mark("script started");
+const workerUrl = URL.createObjectURL(
+  new Blob([document.getElementById("worker-source").textContent], {type: "text/javascript"}));
+
+// The first run's worker, created before anything else is done, as its start
+// takes longest. What it says before the console takes it is kept for the
+// console.
+let first = null;
+let early = [];
+try {
+  first = new Worker(workerUrl);
+  first.addEventListener("message", () => performance.mark("first message"), {once: true});
+  first.onmessage = first.onerror = (event) => early.push(event);
+} catch {
+  // No worker here (a browser that forbids it): the first run's start says why.
+}
+
+// Compiled as it is inflated. A browser that cannot (no DecompressionStream, no
+// WebAssembly) is told so at the first run's start (page.js), not here.
+function compile() {
+  const packed = decodeBase64(document.getElementById("module").textContent);
+  performance.mark("module decoded");
+  const inflated = new Response(packed).body.pipeThrough(new DecompressionStream("gzip"));
+  return WebAssembly.compileStreaming
+    ? WebAssembly.compileStreaming(new Response(inflated, {headers: {"Content-Type": "application/wasm"}}))
+    : new Response(inflated).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+}
+export const compiled = new Promise((resolve) => resolve(compile())).then((module) => {
+  performance.mark("module compiled");
+  return module;
+});
+
+// Gives the worker the compiled module, which starts the program there, as soon
+// as it is compiled. Lines typed before reach the worker first; it queues them
+// until the program reads.
+function startProgram(worker) {
+  compiled.then((module) => worker.postMessage({type: "start", module, head: HEAD, tail: TAIL, cap: CAP}),
+    () => {});
+  return worker;
+}
+if (first !== null) startProgram(first);
+
+// A run's worker, its program started, and the events it has sent so far: the
+// first run's, started with the page, and a new one for each run after it.
+export function takeWorker() {
+  if (first === null) return {worker: startProgram(new Worker(workerUrl)), said: []};
+  const taken = {worker: first, said: early};
+  first = null;
+  early = [];
+  return taken;
+}
