@@ -60,15 +60,19 @@ const browser = await puppeteer.launch({
 });
 
 // In the page, on its own clock (0 is when the navigation began): when the
-// transcript first ends with the first prompt.
+// transcript first ends with the first prompt. Waited for as a promise, so that
+// nothing polls the page while it loads.
 function watch() {
-  window.firstPrompt = 0;
-  new MutationObserver(() => {
-    const transcript = document.getElementById("transcript");
-    if (window.firstPrompt === 0 && transcript !== null && transcript.textContent.endsWith("N=")) {
-      window.firstPrompt = performance.now();
-    }
-  }).observe(document, { subtree: true, childList: true, characterData: true });
+  window.firstPrompt = new Promise((resolve) => {
+    const observer = new MutationObserver(() => {
+      const transcript = document.getElementById("transcript");
+      if (transcript !== null && transcript.textContent.endsWith("N=")) {
+        resolve(performance.now());
+        observer.disconnect();
+      }
+    });
+    observer.observe(document, { subtree: true, childList: true, characterData: true });
+  });
 }
 
 // Each page in a tab of its own, in the browser's one window: a new window (a
@@ -78,15 +82,17 @@ async function open(file) {
   const tab = await browser.newPage();
   await tab.evaluateOnNewDocument(watch);
   await tab.goto(pathToFileURL(file).href);
-  await tab.waitForFunction(() => window.firstPrompt > 0, { polling: 5 });
-  const result = await tab.evaluate(() => ({
-    prompt: window.firstPrompt,
+  const result = await tab.evaluate(async () => ({
+    prompt: await window.firstPrompt,
     marks: performance.getEntriesByType("mark").map((mark) => [mark.name, mark.startTime]),
   }));
   await tab.close();
   return result;
 }
 
+// Each opened once first, unmeasured, so that neither is the browser's first.
+await open(files.page);
+await open(files.floor);
 const times = { page: [], floor: [] };
 const stages = new Map();
 for (let run = 0; run < runs; run++) {
