@@ -2,10 +2,11 @@
 // head, before the body is parsed (start.js): the first run's worker is started
 // and the module, which is in the page gzipped (make_page.py), is decoded,
 // inflated and compiled by the browser, then given to that worker, which runs
-// the program to its first prompt. Starting a worker takes the browser a round
-// trip through the page's thread, which parsing the body leaves free between its
-// pieces and which the console's own setting up would not: so all of this
-// overlaps the parsing of the rest of the page. What the first worker says before
+// the program to its first prompt. Starting the worker is the longest step, and
+// the browser needs the page's thread for it now and then (to hear that the
+// worker's script is there, to hand on a message posted before that script has
+// run): begun here, it overlaps the parsing of the rest of the page, which
+// leaves the thread free between its pieces. What the first worker says before
 // the console takes it (page.js) is kept for it.
 //
 // The module is compiled once per page load; each later run's worker is given the
