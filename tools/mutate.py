@@ -489,14 +489,22 @@ def build(tree: Path, store: bool) -> tuple[bool, float, str]:
 Stage = collections.namedtuple("Stage", "name cmd cwd seconds limit", defaults=[0.0])
 
 
-def plan(tree: Path, exclude: str | None, env: dict) -> list[Stage]:
-    """Runs the unmutated build's tests once and orders them into stages, fastest first: the quick GoogleTest
-    cases of each program in one process, each slower case and each other CTest entry alone."""
-    build_dir, log, junit = tree / "build-sanitize", tree.with_suffix(".log"), tree.with_suffix(".xml")
-    if (status := run(["ctest", "--output-junit", junit, "--no-tests=error", *(["-E", exclude] if exclude else [])],
-                      build_dir, log, 3600, env)[0]) != "passed":
-        raise SystemExit(f"the unmutated build fails its tests ({status}):\n{tail(log, 60)}")
-    times = {case.get("name"): float(case.get("time")) for case in ElementTree.parse(junit).iter("testcase")}
+def plan(tree: Path, exclude: str | None, env: dict, junit: Path | None) -> list[Stage]:
+    """Orders the unmutated build's tests into stages, fastest first: the quick GoogleTest cases of each
+    program in one process, each slower case and each other CTest entry alone. Their times come from running
+    them once, or from `junit`, the CTest JUnit file of a passing run of the same tests (the sanitizer build's
+    own, in CI)."""
+    build_dir, log = tree / "build-sanitize", tree.with_suffix(".log")
+    if junit is None:
+        junit = tree.with_suffix(".xml")
+        if (status := run(["ctest", "--output-junit", junit, "--no-tests=error",
+                           *(["-E", exclude] if exclude else [])], build_dir, log, 3600, env)[0]) != "passed":
+            raise SystemExit(f"the unmutated build fails its tests ({status}):\n{tail(log, 60)}")
+    cases = list(ElementTree.parse(junit).iter("testcase"))
+    if failed := [case.get("name") for case in cases if case.get("status") == "fail"]:
+        raise SystemExit(f"{junit} is not of a passing run: {', '.join(failed[:5])}")
+    times = {case.get("name"): float(case.get("time")) for case in cases
+             if not (exclude and re.search(exclude, case.get("name")))}
     tests = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build_dir, capture_output=True, text=True).stdout
     stages, quick = [], {}
     for test in json.loads(tests)["tests"]:
@@ -634,6 +642,9 @@ def main() -> int:
     parser.add_argument("--seed", type=int, default=0, help="seed of the sample (default 0)")
     parser.add_argument("--jobs", type=int, default=1, help="mutants built and tested at once (default 1)")
     parser.add_argument("--exclude", metavar="REGEX", help="leave out the tests whose CTest name matches")
+    parser.add_argument("--times", type=Path, metavar="JUNIT",
+                        help="the tests' times from this CTest JUnit file of a passing run of the sanitizer build,"
+                             " rather than from running them once more")
     options = parser.parse_args()
 
     mutants, texts = enumerate_mutants(REPO)
@@ -676,8 +687,9 @@ def main() -> int:
     try:
         for tree in trees:
             prepare(tree, names)
-        print("timing the tests on the unmutated build ...", flush=True)
-        stages = plan(trees[0], options.exclude, env)
+        print(f"the tests' times from {options.times} ..." if options.times else
+              "timing the tests on the unmutated build ...", flush=True)
+        stages = plan(trees[0], options.exclude, env, options.times and options.times.resolve())
         order = ", ".join(f"{s.name} ({s.seconds:.2f} s, limit {s.limit:.0f} s)" for s in stages)
         print(f"stages, fastest first: {order}\n{len(chosen)} mutants, {jobs} at a time\n", flush=True)
         work(trees, chosen, texts, listed, stages, env)

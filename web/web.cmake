@@ -79,9 +79,11 @@ else()
 endif()
 # The page's test in each engine: Debian's chromium and firefox-esr, and WebKitGTK
 # (tests/browser: `npm ci` there first, as web/ci.sh does); skipped when an
-# engine cannot start, unless SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a
-# time; each limit is about twice the run's time here on a busy machine (Chromium's
-# loads a page opened with a fragment of 1 MB, a lecture link refused, in 8 to 15 s).
+# engine cannot start, unless SERIES_SOLVER_REQUIRE_BROWSER=1. Each engine's test
+# may run beside another engine's (ctest -j2), as most of a run is waiting for the
+# page; each limit is about twice the run's time here with another beside it
+# (Chromium's loads a page opened with a fragment of 1 MB, a lecture link
+# refused, in 8 to 15 s).
 # Each run leaves the plot's CSV downloads in plot-data/ENGINE for plot_check.py,
 # which checks them against mpmath's Airy functions with Debian's python3-mpmath
 # (hence /usr/bin/python3), after that engine's test; and the table of
@@ -95,8 +97,8 @@ foreach(engine_and_limit chromium:300 firefox:360 webkit:300)
   set(table_data ${PROJECT_BINARY_DIR}/table-data/${engine})
   add_test(NAME browser_${engine} COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/browser/page_test.mjs
                                           --engine ${engine} --plot-data ${plot_data} --table-data ${table_data} ${page})
-  set_tests_properties(browser_${engine} PROPERTIES TIMEOUT ${limit} SKIP_RETURN_CODE 77 RESOURCE_LOCK browser
-                                                    FIXTURES_SETUP plot_data_${engine})
+  set_tests_properties(browser_${engine} PROPERTIES TIMEOUT ${limit} SKIP_RETURN_CODE 77
+                                                    RESOURCE_LOCK browser_${engine} FIXTURES_SETUP plot_data_${engine})
   add_test(NAME plot_data_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/browser/plot_check.py ${plot_data})
   set_tests_properties(plot_data_${engine} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77
                                                       FIXTURES_REQUIRED plot_data_${engine})
@@ -111,15 +113,18 @@ endforeach()
 # Chromium (tests/screen_reader/orca_test.py; Debian: orca at-spi2-core dbus-x11
 # speech-dispatcher speech-dispatcher-espeak-ng espeak-ng xvfb xdotool openbox
 # python3-pyatspi); skipped where those are missing, unless
-# SERIES_SOLVER_REQUIRE_BROWSER=1. One browser at a time, and one Orca on the
-# machine (Orca refuses to start beside another of the same user's).
+# SERIES_SOLVER_REQUIRE_BROWSER=1. One Orca on the machine (Orca refuses to start
+# beside another of the same user's), beside at most one page test of another
+# engine, which runs headless, off Orca's display.
 # Then, with --readout, the worked example again and the plot read by the keys
 # (screen_reader_readout_ENGINE).
 foreach(engine firefox chromium)
   add_test(NAME screen_reader_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/screen_reader/orca_test.py
                                                 --browser ${engine} ${page})
-  set_tests_properties(screen_reader_${engine} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77 RESOURCE_LOCK browser)
+  set_tests_properties(screen_reader_${engine} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77
+                                                          RESOURCE_LOCK "orca;browser_${engine}")
   add_test(NAME screen_reader_readout_${engine} COMMAND /usr/bin/python3
                 ${PROJECT_SOURCE_DIR}/tests/screen_reader/orca_test.py --browser ${engine} --readout ${page})
-  set_tests_properties(screen_reader_readout_${engine} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77 RESOURCE_LOCK browser)
+  set_tests_properties(screen_reader_readout_${engine} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77
+                                                                  RESOURCE_LOCK "orca;browser_${engine}")
 endforeach()
