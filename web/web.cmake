@@ -89,15 +89,18 @@ endif()
 # (hence /usr/bin/python3), after that engine's test; and the table of
 # coefficients' CSVs in table-data/ENGINE for table_check.py, which checks them
 # against the native recurrence and Python's fractions.
-foreach(engine_and_limit chromium:300 firefox:360 webkit:300)
+# A test's COST is about its time in seconds here: with ctest -j2 the costliest
+# start first, and Orca's four, one at a time, follow the first page test to end.
+foreach(engine_and_limit chromium:300:120 firefox:360:130 webkit:300:100)
   string(REPLACE ":" ";" engine_and_limit ${engine_and_limit})
   list(GET engine_and_limit 0 engine)
   list(GET engine_and_limit 1 limit)
+  list(GET engine_and_limit 2 cost)
   set(plot_data ${PROJECT_BINARY_DIR}/plot-data/${engine})
   set(table_data ${PROJECT_BINARY_DIR}/table-data/${engine})
   add_test(NAME browser_${engine} COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/tests/browser/page_test.mjs
                                           --engine ${engine} --plot-data ${plot_data} --table-data ${table_data} ${page})
-  set_tests_properties(browser_${engine} PROPERTIES TIMEOUT ${limit} SKIP_RETURN_CODE 77
+  set_tests_properties(browser_${engine} PROPERTIES TIMEOUT ${limit} COST ${cost} SKIP_RETURN_CODE 77
                                                     RESOURCE_LOCK browser_${engine} FIXTURES_SETUP plot_data_${engine})
   add_test(NAME plot_data_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/browser/plot_check.py ${plot_data})
   set_tests_properties(plot_data_${engine} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77
@@ -121,10 +124,10 @@ endforeach()
 foreach(engine firefox chromium)
   add_test(NAME screen_reader_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/screen_reader/orca_test.py
                                                 --browser ${engine} ${page})
-  set_tests_properties(screen_reader_${engine} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77
+  set_tests_properties(screen_reader_${engine} PROPERTIES TIMEOUT 150 COST 40 SKIP_RETURN_CODE 77
                                                           RESOURCE_LOCK "orca;browser_${engine}")
   add_test(NAME screen_reader_readout_${engine} COMMAND /usr/bin/python3
                 ${PROJECT_SOURCE_DIR}/tests/screen_reader/orca_test.py --browser ${engine} --readout ${page})
-  set_tests_properties(screen_reader_readout_${engine} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77
+  set_tests_properties(screen_reader_readout_${engine} PROPERTIES TIMEOUT 150 COST 35 SKIP_RETURN_CODE 77
                                                                   RESOURCE_LOCK "orca;browser_${engine}")
 endforeach()
