@@ -40,7 +40,7 @@
 //
 // Each run's worker comes from program_start.js, the first run's started with
 // the page, before its body was parsed; this module is set up once the body is
-// there (start.js, the page's entry).
+// there and that worker has been given the module (start.js, the page's entry).
 import { mountTable } from "./coefficient_table.js";
 import { commit, makeHistory, newer, older } from "./history.js";
 import { mountLink } from "./lecture_link.js";

@@ -1,13 +1,17 @@
 // The program's start, made as soon as the page's script runs, in the page's
 // head, before the body is parsed (start.js): the first run's worker is started
 // and the module, which is in the page gzipped (make_page.py), is decoded,
-// inflated and compiled by the browser, then given to that worker, which runs
-// the program to its first prompt. Starting the worker is the longest step, and
-// the browser needs the page's thread for it now and then (to hear that the
-// worker's script is there, to hand on a message posted before that script has
-// run): begun here, it overlaps the parsing of the rest of the page, which
-// leaves the thread free between its pieces. What the first worker says before
-// the console takes it (page.js) is kept for it.
+// inflated and compiled by the browser, then given to that worker once it says
+// that its script has run; the worker then runs the program to its first prompt.
+//
+// Starting the worker is the longest step, and the browser needs the page's
+// thread for it now and then (to hear that the worker's script is there, to hand
+// on a message): begun here, it overlaps the parsing of the rest of the page,
+// which leaves the thread free between its pieces. The console (page.js) is set
+// up only once the first worker has been given the module (whenFirstStarted), so
+// that its setting up delays neither the worker's start nor the module's
+// handing on. What the first worker says before the console takes it is kept for
+// the console.
 //
 // The module is compiled once per page load; each later run's worker is given the
 // compiled module. Each stage marks the page's timeline when it ends (for
@@ -39,8 +43,12 @@ let first = null;
 let early = [];
 try {
   first = new Worker(workerUrl);
-  first.addEventListener("message", () => performance.mark("first message"), {once: true});
-  first.onmessage = first.onerror = (event) => early.push(event);
+  first.onmessage = (event) => {
+    if (event.data.type === "ready") return;
+    if (early.length === 0) performance.mark("first message");
+    early.push(event);
+  };
+  first.onerror = (event) => early.push(event);
 } catch {
   // No worker here (a browser that forbids it): the first run's start says why.
 }
@@ -55,25 +63,65 @@ function compile() {
     ? WebAssembly.compileStreaming(new Response(inflated, {headers: {"Content-Type": "application/wasm"}}))
     : new Response(inflated).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
 }
+let compiledModule = null;
 export const compiled = new Promise((resolve) => resolve(compile())).then((module) => {
   performance.mark("module compiled");
+  compiledModule = module;
   return module;
 });
 
-// Gives the worker the compiled module, which starts the program there, as soon
-// as it is compiled. Lines typed before reach the worker first; it queues them
-// until the program reads.
-function startProgram(worker) {
-  compiled.then((module) => worker.postMessage({type: "start", module, head: HEAD, tail: TAIL, cap: CAP}),
-    () => {});
-  return worker;
+// Gives the worker the compiled module, which starts the program there, once
+// the worker's script has run: a message posted before that waits for the page's
+// thread to hand it on when it hears that the script has run. Then tells
+// `given`, as it does when the module cannot be compiled. Lines typed before
+// reach the worker after the module; it queues them until the program reads.
+function startProgram(worker, given) {
+  worker.addEventListener("message", (event) => {
+    if (event.data.type !== "ready") return;
+    const give = (module) => {
+      worker.postMessage({type: "start", module, head: HEAD, tail: TAIL, cap: CAP});
+      given();
+    };
+    if (compiledModule !== null) {
+      give(compiledModule);
+    } else {
+      compiled.then(give, given);
+    }
+  });
 }
-if (first !== null) startProgram(first);
+
+// Whether the first run's worker has been given the module, or cannot be: no
+// worker, a worker whose script failed, a module that did not compile.
+let firstStarted = first === null;
+const waitingForFirst = [];
+function firstGiven() {
+  if (firstStarted) return;
+  firstStarted = true;
+  for (const callback of waitingForFirst.splice(0)) callback();
+}
+if (first !== null) {
+  startProgram(first, firstGiven);
+  first.addEventListener("error", firstGiven);
+}
+
+// Calls back once the first run's program has been started (or cannot be), at
+// once if it has.
+export function whenFirstStarted(callback) {
+  if (firstStarted) {
+    callback();
+  } else {
+    waitingForFirst.push(callback);
+  }
+}
 
 // A run's worker, its program started, and the events it has sent so far: the
 // first run's, started with the page, and a new one for each run after it.
 export function takeWorker() {
-  if (first === null) return {worker: startProgram(new Worker(workerUrl)), said: []};
+  if (first === null) {
+    const worker = new Worker(workerUrl);
+    startProgram(worker, () => {});
+    return {worker, said: []};
+  }
   const taken = {worker: first, said: early};
   first = null;
   early = [];

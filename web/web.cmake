@@ -19,12 +19,14 @@ add_custom_command(TARGET series-solver POST_BUILD
 
 # The page's two scripts, each bundled by esbuild from its entry and every module
 # it imports (web/*.js are ES modules): start.js for the page (the bundle
-# page.js), worker.js for the worker that runs the module. Run from web/, so that the bundles' bytes depend
-# only on the sources and esbuild's version, not on where the tree is.
+# page.js), worker.js for the worker that runs the module. Minified: the browser
+# parses the page's script before its first line runs, the one that starts the
+# worker, and half the text takes less time. Run from web/, so that the bundles'
+# bytes depend only on the sources and esbuild's version, not on where the tree is.
 find_program(ESBUILD esbuild REQUIRED)  # Debian: esbuild
 file(GLOB web_modules CONFIGURE_DEPENDS ${web_dir}/*.js)
 set(bundles ${PROJECT_BINARY_DIR}/page-scripts)
-set(esbuild_options --bundle --format=iife --charset=utf8 --log-level=warning)
+set(esbuild_options --bundle --minify --format=iife --charset=utf8 --log-level=warning)
 add_custom_command(OUTPUT ${bundles}/page.js ${bundles}/worker.js
   COMMAND ${ESBUILD} start.js ${esbuild_options} --outfile=${bundles}/page.js
   COMMAND ${ESBUILD} worker.js ${esbuild_options} --outfile=${bundles}/worker.js

@@ -10,15 +10,16 @@
 // CAP bytes of standard output go to the page as well, for downloading. What this
 // worker holds is bounded by those sizes, whatever the program writes.
 //
-// From the page: {type: "start", module: a compiled WebAssembly.Module, head,
-// tail, cap}, then
-// {type: "input", bytes} for each line typed (the line end included) or text ended
-// by Ctrl-D, and {type: "end"} for Ctrl-D on an empty line (one read returns 0).
-// To the page: {type: "show", items: [{fd, text} or {fd, omitted}], capture:
-// [chunks], written}, {type: "waiting"}, {type: "exit", status, written},
-// {type: "fault", message} and, once the program has read its entries and computed
-// the coefficients, {type: "record", record}: the run's record as
-// dialogue_record.js defines it.
+// To the page first, once this script has run: {type: "ready"}. From the page
+// then: {type: "start", module: a compiled WebAssembly.Module, head, tail, cap},
+// then {type: "input", bytes} for each line typed (the line end included) or text
+// ended by Ctrl-D, and {type: "end"} for Ctrl-D on an empty line (one read returns
+// 0).
+// To the page, once started: {type: "show", items: [{fd, text} or {fd,
+// omitted}], capture: [chunks], written}, {type: "waiting"}, {type: "exit",
+// status, written}, {type: "fault", message} and, once the program has read its
+// entries and computed the coefficients, {type: "record", record}: the run's
+// record as dialogue_record.js defines it.
 //
 // The entry of the worker's bundle, which the page holds as text and starts from
 // a blob: URL (make_page.py).
@@ -360,3 +361,7 @@ onmessage = (event) => {
   input.push(message.type === "end" ? null : message.bytes);
   if (waiting) run();
 };
+
+// Said when this script has run, not before: the page gives the module then
+// (program_start.js).
+postMessage({type: "ready"});
