@@ -43,10 +43,15 @@ let first = null;
 let early = [];
 try {
   first = new Worker(workerUrl);
-  first.onmessage = (event) => {
+  // Before the console's handler, which takes the place of this one's.
+  const markFirst = (event) => {
     if (event.data.type === "ready") return;
-    if (early.length === 0) performance.mark("first message");
-    early.push(event);
+    performance.mark("first message");
+    event.currentTarget.removeEventListener("message", markFirst);
+  };
+  first.addEventListener("message", markFirst);
+  first.onmessage = (event) => {
+    if (event.data.type !== "ready") early.push(event);
   };
   first.onerror = (event) => early.push(event);
 } catch {
