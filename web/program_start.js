@@ -78,8 +78,8 @@ export const compiled = new Promise((resolve) => resolve(compile())).then((modul
 // Gives the worker the compiled module, which starts the program there, once
 // the worker's script has run: a message posted before that waits for the page's
 // thread to hand it on when it hears that the script has run. Then tells
-// `given`, as it does when the module cannot be compiled. Lines typed before
-// reach the worker after the module; it queues them until the program reads.
+// `given`, as it does when the module cannot be compiled. Lines typed meanwhile
+// may reach the worker first; it queues them until the program reads.
 function startProgram(worker, given) {
   worker.addEventListener("message", (event) => {
     if (event.data.type !== "ready") return;
@@ -99,14 +99,14 @@ function startProgram(worker, given) {
 // worker, a worker whose script failed, a module that did not compile.
 let firstStarted = first === null;
 const waitingForFirst = [];
-function firstGiven() {
+function firstStartedNow() {
   if (firstStarted) return;
   firstStarted = true;
   for (const callback of waitingForFirst.splice(0)) callback();
 }
 if (first !== null) {
-  startProgram(first, firstGiven);
-  first.addEventListener("error", firstGiven);
+  startProgram(first, firstStartedNow);
+  first.addEventListener("error", firstStartedNow);
 }
 
 // Calls back once the first run's program has been started (or cannot be), at
