@@ -427,6 +427,8 @@ keys.addEventListener("input", () => {
 });
 keys.addEventListener("focus", () => body.classList.add("focused"));
 keys.addEventListener("blur", () => body.classList.remove("focused"));
+// Given the focus before this module was set up (start.js).
+body.classList.toggle("focused", document.activeElement === keys);
 
 // A click or tap on the console types there, unless it selected text to copy.
 screen.addEventListener("mouseup", () => {

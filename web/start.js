@@ -12,9 +12,17 @@ let waitingFor = 2;  // the body parsed, the first run's program started
 const mount = () => {
   if (--waitingFor === 0) setTimeout(() => import("./page.js"));
 };
+// The field where typing goes has the focus as soon as it is there, before the
+// page has loaded: a screen reader that finds no focus in a page when it has
+// loaded reads it through (Orca), and stays out of the mode in which keys go to
+// the page, whatever has the focus later.
+const parsed = () => {
+  document.getElementById("keys").focus({preventScroll: true});
+  mount();
+};
 whenFirstStarted(mount);
 if (document.readyState === "loading") {
-  document.addEventListener("DOMContentLoaded", mount, {once: true});
+  document.addEventListener("DOMContentLoaded", parsed, {once: true});
 } else {
-  mount();
+  parsed();
 }

@@ -216,10 +216,14 @@ class Speech:
     # name and its settings.
     START = "SPEECH OUTPUT: '"
     LINE = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)? *(?:\{.*\})?$", re.DOTALL)
+    # Orca has read a page through to its end (the reading it starts when a page
+    # has loaded with nothing in it focused).
+    READ_THROUGH = "WEB: textLines complete"
 
     def __init__(self, path):
         self.path = path
         self.utterances = []
+        self.read_through = 0
         self.lock = threading.Lock()
         self.stopped = False
         self.thread = threading.Thread(target=self.follow, daemon=True)
@@ -239,6 +243,9 @@ class Speech:
                 rest += chunk
                 *lines, rest = rest.split("\n")
                 for line in lines:
+                    if self.READ_THROUGH in line:
+                        with self.lock:
+                            self.read_through += 1
                     if self.START in line:
                         entry = line
                     elif entry is None:
@@ -254,6 +261,10 @@ class Speech:
     def said(self):
         with self.lock:
             return list(self.utterances)
+
+    def pages_read_through(self):
+        with self.lock:
+            return self.read_through
 
     def wait_for(self, pattern, after, what, start=0):
         """Waits for an utterance from index `after` on that matches `pattern` (in
@@ -320,8 +331,13 @@ def open_page(desktop, speech, page):
     Enter opens it, pressed once Orca has said that the start page is there. (A
     page that the browser opens as it starts can be there before the browser's
     accessibility is, with no event for what it says first; the address bar, typed
-    into as the browser starts, was now and then emptied again by Firefox.)"""
+    into as the browser starts, was now and then emptied again by Firefox.) Enter
+    waits until Orca has read the start page through, as it does when a page has
+    loaded with nothing focused: Enter during that reading cut it short, and Orca
+    then went on as if still reading, and kept the page opened out of focus mode
+    (keys typed were its commands, "1" the next heading)."""
     speech.wait_for(r"Finished loading start", 0, "the start page")
+    wait_until(lambda: speech.pages_read_through() > 0, START_LIMIT, "Orca did not read the start page through")
     heard(desktop)
     press(desktop, "Return")
 
