@@ -8,7 +8,7 @@
 // thread for it now and then (to hear that the worker's script is there, to hand
 // on a message): begun here, it overlaps the parsing of the rest of the page,
 // which leaves the thread free between its pieces. The console (page.js) is set
-// up only once the first worker has been given the module (whenFirstStarted), so
+// up only once the first worker has been given the module (firstStarted), so
 // that its setting up delays neither the worker's start nor the module's
 // handing on. What the first worker says before the console takes it is kept for
 // the console.
@@ -68,10 +68,8 @@ function compile() {
     ? WebAssembly.compileStreaming(new Response(inflated, {headers: {"Content-Type": "application/wasm"}}))
     : new Response(inflated).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
 }
-let compiledModule = null;
 export const compiled = new Promise((resolve) => resolve(compile())).then((module) => {
   performance.mark("module compiled");
-  compiledModule = module;
   return module;
 });
 
@@ -80,51 +78,33 @@ export const compiled = new Promise((resolve) => resolve(compile())).then((modul
 // thread to hand it on when it hears that the script has run. Then tells
 // `given`, as it does when the module cannot be compiled. Lines typed meanwhile
 // may reach the worker first; it queues them until the program reads.
-function startProgram(worker, given) {
+function startProgram(worker, given = () => {}) {
   worker.addEventListener("message", (event) => {
     if (event.data.type !== "ready") return;
-    const give = (module) => {
+    compiled.then((module) => {
       worker.postMessage({type: "start", module, head: HEAD, tail: TAIL, cap: CAP});
       given();
-    };
-    if (compiledModule !== null) {
-      give(compiledModule);
-    } else {
-      compiled.then(give, given);
-    }
+    }, given);
   });
 }
 
-// Whether the first run's worker has been given the module, or cannot be: no
-// worker, a worker whose script failed, a module that did not compile.
-let firstStarted = first === null;
-const waitingForFirst = [];
-function firstStartedNow() {
-  if (firstStarted) return;
-  firstStarted = true;
-  for (const callback of waitingForFirst.splice(0)) callback();
-}
-if (first !== null) {
-  startProgram(first, firstStartedNow);
-  first.addEventListener("error", firstStartedNow);
-}
-
-// Calls back once the first run's program has been started (or cannot be), at
-// once if it has.
-export function whenFirstStarted(callback) {
-  if (firstStarted) {
-    callback();
-  } else {
-    waitingForFirst.push(callback);
+// Settles once the first run's worker has been given the module, or cannot be:
+// no worker, a worker whose script failed, a module that did not compile.
+export const firstStarted = new Promise((resolve) => {
+  if (first === null) {
+    resolve();
+    return;
   }
-}
+  startProgram(first, resolve);
+  first.addEventListener("error", () => resolve());
+});
 
 // A run's worker, its program started, and the events it has sent so far: the
 // first run's, started with the page, and a new one for each run after it.
 export function takeWorker() {
   if (first === null) {
     const worker = new Worker(workerUrl);
-    startProgram(worker, () => {});
+    startProgram(worker);
     return {worker, said: []};
   }
   const taken = {worker: first, said: early};

@@ -6,7 +6,7 @@
 // trips through the page's thread, and the module reaches the worker through it
 // too; setting the console up in the meantime made both wait. The worker then
 // runs the program to its first prompt while the console is set up.
-import { whenFirstStarted } from "./program_start.js";
+import { firstStarted } from "./program_start.js";
 
 let waitingFor = 2;  // the body parsed, the first run's program started
 const mount = () => {
@@ -20,7 +20,7 @@ const parsed = () => {
   document.getElementById("keys").focus({preventScroll: true});
   mount();
 };
-whenFirstStarted(mount);
+firstStarted.then(mount);
 if (document.readyState === "loading") {
   document.addEventListener("DOMContentLoaded", parsed, {once: true});
 } else {
