@@ -2,9 +2,12 @@
 // run: the time from opening series-solver.html (file://) until the console ends
 // with "N=", beside a page of the same size whose script only starts a worker that
 // posts "N=" at once. The floor is what the page cannot go below without becoming
-// smaller: reading and parsing the file, its style, and starting a worker. Also, on the page's own clock, when its stages
-// ended (the marks the page makes: the module inflated and compiled, the worker's
-// first message).
+// smaller: reading and parsing the file, its style, and starting a worker. Also, on
+// each page's own clock, when its load event came (in Chromium's traces a worker
+// created while its page loads began to run only after the page's load event, so
+// what the page does before that event delays its worker), and when the page's
+// stages ended (the marks the page makes: the module inflated and compiled, the
+// worker's first message).
 //
 // Usage: node bench/page_first_prompt.mjs [--runs N] PAGE.html
 // (npm ci in tests/browser first, whose puppeteer-core drives Debian's chromium;
@@ -84,6 +87,7 @@ async function open(file) {
   await tab.goto(pathToFileURL(file).href);
   const result = await tab.evaluate(async () => ({
     prompt: await window.firstPrompt,
+    load: performance.getEntriesByType("navigation")[0].loadEventStart,
     marks: performance.getEntriesByType("mark").map((mark) => [mark.name, mark.startTime]),
   }));
   await tab.close();
@@ -94,12 +98,14 @@ async function open(file) {
 await open(files.page);
 await open(files.floor);
 const times = { page: [], floor: [] };
+const loads = { page: [], floor: [] };
 const stages = new Map();
 for (let run = 0; run < runs; run++) {
   // Alternately, so that a slow moment of the machine falls on both.
   for (const which of run % 2 === 0 ? ["page", "floor"] : ["floor", "page"]) {
-    const { prompt, marks } = await open(files[which]);
+    const { prompt, load, marks } = await open(files[which]);
     times[which].push(prompt);
+    loads[which].push(load);
     if (which === "page") for (const [name, at] of marks) stages.set(name, [...(stages.get(name) ?? []), at]);
   }
 }
@@ -112,5 +118,6 @@ const summary = (values) => `median ${ms(median(values))}, min ${ms(Math.min(...
 console.log(`page: ${Buffer.byteLength(page)} bytes; floor: ${Buffer.byteLength(floor)} bytes; ${runs} runs each, Chromium, file://`);
 console.log(`first prompt, the page:  ${summary(times.page)}`);
 console.log(`first prompt, the floor: ${summary(times.floor)}`);
+console.log(`the load event: the page's median ${ms(median(loads.page))}, the floor's ${ms(median(loads.floor))}`);
 for (const [name, at] of stages) console.log(`  the page's "${name}": median ${ms(median(at))}`);
 console.log(`the page / the floor, medians: ${(median(times.page) / median(times.floor)).toFixed(2)}`);
