@@ -36,7 +36,9 @@
 //     then a_k = -a_{k-3}/((k-1)k) = its value, `exact` being that value as the
 //     fraction n/d (BigInts, d > 0, lowest terms) of y(0) ("y0"), of y'(0)
 //     ("dy0"), or zero (of null, 0/1). `fundamental` is y(x) as y(0) times one
-//     series plus y'(0) times the other, up to x^shownTo. `values` has each a_k
+//     series plus y'(0) times the other, up to x^shownTo, over several lines (a
+//     table of two columns: "y(x) =", then each series from a line of its own,
+//     broken between its terms). `values` has each a_k
 //     as the exact fraction the program's floats give (shown as the fraction
 //     when numerator and denominator have at most 12 digits each, else as its
 //     9-significant-digit decimal after "≈", or "=" when that decimal is
@@ -144,11 +146,40 @@ function sum(lower, ...body) {
 
 // An equation as a <math> element and its words: commas doubled or left at the
 // end by the pieces' closing are taken out.
-function equation(...parts) {
-  const all = seq(...parts);
-  const spoken = all.s.replace(/\s+/g, " ").replace(/ ,/g, ",").replace(/,(\s*,)+/g, ",")
+const mathBlock = (m) => `<math xmlns="http://www.w3.org/1998/Math/MathML" display="block">${m}</math>`;
+function spokenOf(parts) {
+  return seq(...parts).s.replace(/\s+/g, " ").replace(/ ,/g, ",").replace(/,(\s*,)+/g, ",")
     .replace(/[\s,]+$/, "").trim();
-  return {math: `<math xmlns="http://www.w3.org/1998/Math/MathML" display="block">${all.m}</math>`, spoken};
+}
+function equation(...parts) {
+  return {math: mathBlock(seq(...parts).m), spoken: spokenOf(parts)};
+}
+
+// The characters a line of a broken equation holds, at most, counted as the
+// text of its MathML (a fraction counts both its numerator and its denominator,
+// so a line is narrower than this): about half a page's width.
+const LINE_TEXT = 48;
+const textLength = (parts) => parts.reduce((total, p) => total + p.m.replace(/<[^>]*>/g, "").length, 0);
+
+// An equation too wide for one line, over several, as printed mathematics breaks
+// one (MathML does not break lines): `left` and "=" on the first line, then the
+// right side's groups, each from a line of its own, their units kept whole, as
+// many to a line as LINE_TEXT allows, in a table of two columns; a bracket
+// opened on one line may close on a later one. In words it is the equation as
+// one line.
+function brokenEquation(left, groups) {
+  const lines = [];
+  for (const units of groups) {
+    let line = null;
+    for (const unit of units) {
+      if (line === null || textLength(line) + textLength(unit) > LINE_TEXT) lines.push(line = []);
+      line.push(...unit);
+    }
+  }
+  const rows = lines.map((line, i) =>
+    `<mtr><mtd>${i === 0 ? seq(...left, EQUALS()).m : ""}</mtd><mtd>${row(...line).m}</mtd></mtr>`);
+  return {math: mathBlock(`<mtable>${rows.join("")}</mtable>`),
+    spoken: spokenOf([...left, EQUALS(), ...groups.flat(2)])};
 }
 
 // ---------------------------------------------------------------------------
@@ -210,16 +241,18 @@ function times(r, symbol, signed = true) {
   return [...sign, r.d === 1n ? numerator : frac(numerator, mn(r.d))];
 }
 
-// A series' terms r_k x^k for k up to `last`, the zero ones left out, and "+ ⋯".
+// A series' terms r_k x^k for k up to `last`, the zero ones left out, each as its
+// pieces with its sign after the first, and "+ ⋯" after the last.
 function series(coefficientsOf, last) {
-  const parts = [];
+  const terms = [];
   for (let p = 0; p <= last; p++) {
     const r = coefficientsOf[p];
     if (r.n === 0n) continue;
-    if (parts.length > 0) parts.push(r.n < 0n ? MINUS() : PLUS());
-    parts.push(...times(r, power(p), parts.length === 0));
+    const sign = terms.length === 0 ? [] : [r.n < 0n ? MINUS() : PLUS()];
+    terms.push([...sign, ...times(r, power(p), terms.length === 0)]);
   }
-  return parts.length === 0 ? [] : [...parts, ETC()];
+  if (terms.length > 0) terms.at(-1).push(ETC());
+  return terms;
 }
 
 // A fraction as its decimal text's exact value, to tell whether a decimal is
@@ -283,12 +316,21 @@ export function appliedSteps(lastPower, y0, dy0) {
     steps.push({k: j, ...equation(...parts), exact});
   }
 
-  const group = (factor, terms) => (terms.length === 0 ? [] : [factor, TIMES(), bracket(...terms)]);
+  // Each series as y(0) ⋅ ( its terms ), a unit for each term, for a line to
+  // break between two of them; its bracket opened with the first and closed
+  // with the last. Each series starts a line.
+  const group = (factor, terms) => {
+    if (terms.length > 0) {
+      terms[0].unshift(factor, TIMES(), mo("(", "open bracket"));
+      terms.at(-1).push(mo(")", "close bracket"));
+    }
+    return terms;
+  };
   const first = group(Y0(), series(ofY0, shownTo));
   const second = group(DY0(), series(ofDy0, shownTo));
-  const right = first.length > 0 && second.length > 0 ? [...first, PLUS(), ...second]
-    : [...first, ...second, ETC()];
-  const fundamental = equation(valueAt(y(), x()), EQUALS(), ...right);
+  const groups = first.length > 0 && second.length > 0 ? [first, second] : [[...first, ...second, [ETC()]]];
+  if (groups.length === 2) second[0].unshift(PLUS());
+  const fundamental = brokenEquation([valueAt(y(), x())], groups);
 
   let values = null;
   if (Number.isFinite(y0) && Number.isFinite(dy0)) {
