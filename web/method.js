@@ -328,8 +328,9 @@ export function appliedSteps(lastPower, y0, dy0) {
   };
   const first = group(Y0(), series(ofY0, shownTo));
   const second = group(DY0(), series(ofDy0, shownTo));
-  const groups = first.length > 0 && second.length > 0 ? [first, second] : [[...first, ...second, [ETC()]]];
-  if (groups.length === 2) second[0].unshift(PLUS());
+  const both = first.length > 0 && second.length > 0;
+  if (both) second[0].unshift(PLUS());
+  const groups = both ? [first, second] : [[...first, ...second, [ETC()]]];
   const fundamental = brokenEquation([valueAt(y(), x())], groups);
 
   let values = null;
