@@ -6,20 +6,21 @@ Usage: orca_test.py --browser firefox|chromium [--readout] [--log DIR] PAGE.html
 
 Starts, each in a scratch folder and on a display of its own: Xvfb and openbox; a
 session bus and the accessibility bus (at-spi-bus-launcher); speech-dispatcher
-with espeak-ng on a socket of its own, its sound written to a file through an
-ALSA `type file` device (there is no sound card); Orca with its own settings
-folder, its debug file line-buffered (its lines "SPEECH OUTPUT: '...'" are what it
-speaks); the browser with the page from disk. Keys are real X key events
-(xdotool), each answer typed once its prompt has been spoken. Then checks what
-was spoken, in order: the banner once, each prompt, the series with "minus" before
-each negative coefficient, "exit status 0" once, the plot's summary after it, then
-the table of coefficients', and that no utterance says again what an earlier one
-said. Then, Tab by Tab from the Download button, that the summary of the section
-"The method" is said with the recurrence that describes it, its signs and its
-fraction in words. With --readout, in place of that, the plot read at a point by
-the keys: Tab reaches the plot's picture, a slider, and End and the left arrow
-each have the reading at their x said once, in words ("minus" for each negative
-number), and nothing else but Orca's echo of the key.
+with espeak-ng on a socket of its own, its sound written to a file through an ALSA
+`type file` device (there is no sound card); Orca with its own settings folder,
+its debug file line-buffered (its lines "SPEECH OUTPUT: '...'" are what it
+speaks), no speech event lost to its speech client; the browser with the page from
+disk. Keys are real X key events (xdotool), each answer typed once its prompt has
+been spoken. Then checks what was spoken, in order: the banner once, each prompt,
+the series with "minus" before each negative coefficient, "exit status 0" once,
+the plot's summary after it, then the table of coefficients', and that no
+utterance says again what an earlier one said. Then, Tab by Tab from the Download
+button, that the summary of the section "The method" is said with the recurrence
+that describes it, its signs and its fraction in words. With --readout, in place
+of that, the plot read at a point by the keys: Tab reaches the plot's picture, a
+slider, and End and the left arrow each have the reading at their x said once, in
+words ("minus" for each negative number), and nothing else but Orca's echo of the
+key.
 
 Debian packages: orca at-spi2-core dbus-x11 speech-dispatcher
 speech-dispatcher-espeak-ng espeak-ng xvfb xdotool openbox python3-pyatspi, and
@@ -194,9 +195,20 @@ def start_speech(desktop):
 
 
 # Orca as /usr/bin/orca starts it, but with its debug file line-buffered, so that
-# every line is there as soon as it is spoken.
+# every line is there as soon as it is spoken, and with a race in
+# speech-dispatcher's Python client mended. That client learns a message's id
+# from the server's answer to SPEAK and only then registers the message's
+# callback; the events that come before are dropped. Here speech is written to a
+# file, with no sound card to wait for, so a short message is often spoken, with
+# all its events sent, before the callback is there. Orca's reading of a page
+# (SayAll) waits for each line's end event, and waits for ever for a lost one;
+# then it is still reading when keys come, and keeps the page out of focus mode.
+# So events for a message with no callback yet are held, and handed to the
+# callback, in order and before any later event, as it is registered.
 ORCA = """
 import builtins, runpy, sys
+import speechd.client
+
 debug_file = sys.argv[1]
 plain_open = builtins.open
 def line_buffered(file, mode="r", *rest, **options):
@@ -204,6 +216,29 @@ def line_buffered(file, mode="r", *rest, **options):
         return plain_open(file, mode, buffering=1, encoding="utf-8", errors="replace")
     return plain_open(file, mode, *rest, **options)
 builtins.open = line_buffered
+
+Handler = speechd.client._CallbackHandler
+plain_call = Handler.__call__
+def hold_early(self, msg_id, client_id, type, **kwargs):
+    with self._lock:
+        if msg_id not in self._callbacks:
+            self.__dict__.setdefault("held", []).append((msg_id, client_id, type, kwargs))
+            return
+    plain_call(self, msg_id, client_id, type, **kwargs)
+def add_and_replay(self, msg_id, callback, event_types):
+    with self._lock:
+        held = self.__dict__.get("held", [])
+        # Ids grow: a held event for an earlier message has no callback to come.
+        self.held = [event for event in held if event[0] > msg_id]
+        for _, client_id, type, kwargs in (event for event in held if event[0] == msg_id):
+            if client_id == self._client_id and (event_types is None or type in event_types):
+                callback(type, **kwargs)
+            if type in (speechd.client.CallbackType.END, speechd.client.CallbackType.CANCEL):
+                return
+        self._callbacks[msg_id] = (callback, event_types)
+Handler.__call__ = hold_early
+Handler.add_callback = add_and_replay
+
 sys.argv = ["orca", "-u", sys.argv[2], "--debug-file", debug_file]
 runpy.run_path("/usr/bin/orca", run_name="__main__")
 """
