@@ -206,7 +206,7 @@ def start_speech(desktop):
 # So events for a message with no callback yet are held, and handed to the
 # callback, in order and before any later event, as it is registered.
 ORCA = """
-import builtins, runpy, sys
+import builtins, runpy, sys, threading
 import speechd.client
 
 debug_file = sys.argv[1]
@@ -218,24 +218,27 @@ def line_buffered(file, mode="r", *rest, **options):
 builtins.open = line_buffered
 
 Handler = speechd.client._CallbackHandler
-plain_call = Handler.__call__
+plain_init, plain_call, plain_add = Handler.__init__, Handler.__call__, Handler.add_callback
+def with_held(self, client_id):
+    plain_init(self, client_id)
+    # Reentrant, so that the client's own delivery runs under the lock held here.
+    self._lock = threading.RLock()
+    self.held = []
 def hold_early(self, msg_id, client_id, type, **kwargs):
     with self._lock:
-        if msg_id not in self._callbacks:
-            self.__dict__.setdefault("held", []).append((msg_id, client_id, type, kwargs))
-            return
-    plain_call(self, msg_id, client_id, type, **kwargs)
+        if msg_id in self._callbacks:
+            plain_call(self, msg_id, client_id, type, **kwargs)
+        else:
+            self.held.append((msg_id, client_id, type, kwargs))
 def add_and_replay(self, msg_id, callback, event_types):
     with self._lock:
-        held = self.__dict__.get("held", [])
+        plain_add(self, msg_id, callback, event_types)
+        for held_id, client_id, type, kwargs in self.held:
+            if held_id == msg_id:
+                plain_call(self, msg_id, client_id, type, **kwargs)
         # Ids grow: a held event for an earlier message has no callback to come.
-        self.held = [event for event in held if event[0] > msg_id]
-        for _, client_id, type, kwargs in (event for event in held if event[0] == msg_id):
-            if client_id == self._client_id and (event_types is None or type in event_types):
-                callback(type, **kwargs)
-            if type in (speechd.client.CallbackType.END, speechd.client.CallbackType.CANCEL):
-                return
-        self._callbacks[msg_id] = (callback, event_types)
+        self.held = [event for event in self.held if event[0] > msg_id]
+Handler.__init__ = with_held
 Handler.__call__ = hold_early
 Handler.add_callback = add_and_replay
 
