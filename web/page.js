@@ -44,6 +44,7 @@
 import { mountTable } from "./coefficient_table.js";
 import { commit, makeHistory, newer, older } from "./history.js";
 import { mountLink } from "./lecture_link.js";
+import { appendBreakable } from "./line_breaks.js";
 import { mountMethod } from "./method_view.js";
 import { mountPlot } from "./plot.js";
 import { CAP, HEAD, TAIL, compiled, takeWorker } from "./program_start.js";
@@ -94,17 +95,22 @@ function formatCount(count) {
 }
 
 // Appends text of a kind ("out", "err", "typed") before the line being typed.
+// The program's standard output wraps only where line_breaks.js lets it.
 function append(text, kind) {
   if (text === "") return;
-  const last = line.previousSibling;
-  if (last !== null && last.className === kind) {
-    last.firstChild.appendData(text);
-    return;
+  let span = line.previousSibling;
+  if (span === null || span.className !== kind) {
+    span = document.createElement("span");
+    span.className = kind;
+    transcript.insertBefore(span, line);
   }
-  const span = document.createElement("span");
-  span.className = kind;
-  span.textContent = text;
-  transcript.insertBefore(span, line);
+  if (kind === "out") {
+    appendBreakable(span, text);
+  } else if (span.firstChild === null) {
+    span.textContent = text;
+  } else {
+    span.firstChild.appendData(text);
+  }
 }
 
 // #spoken gets one paragraph for all that is to be said at once, as Orca says

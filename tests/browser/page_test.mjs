@@ -1677,6 +1677,73 @@ test(async function console_keeps_its_room() {
   }
 });
 
+// The series line's line boxes as the page draws it: its text cut where one box
+// ends and the next begins (from each character's box, which moves down and back
+// to the left where a line wraps), its width and the console's, and the text a
+// selection of it copies.
+const seriesLineBoxes = (page) => page.evaluate((pause) => {
+  const transcript = document.getElementById("transcript");
+  const text = transcript.textContent;
+  const start = text.indexOf(pause + "\n\n") + pause.length + 2;
+  const end = text.indexOf("\n", start);
+  const walker = document.createTreeWalker(transcript, NodeFilter.SHOW_TEXT);
+  const range = document.createRange();
+  const lines = [];
+  const selection = document.createRange();
+  let at = 0;
+  let previous = null;
+  let right = 0;
+  for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+    const length = node.data.length;
+    for (let i = Math.max(start - at, 0); i < Math.min(end - at, length); i++) {
+      if (at + i === start) selection.setStart(node, i);
+      if (at + i === end - 1) selection.setEnd(node, i + 1);
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      const box = range.getBoundingClientRect();
+      if (previous === null || (box.top >= previous.bottom - 1 && box.left < previous.left)) lines.push("");
+      lines[lines.length - 1] += node.data[i];
+      right = Math.max(right, box.right);
+      previous = box;
+    }
+    at += length;
+  }
+  const screen = document.getElementById("screen").getBoundingClientRect();
+  getSelection().removeAllRanges();
+  getSelection().addRange(selection);
+  const copied = getSelection().toString();
+  getSelection().removeAllRanges();
+  return { lines, copied, right, screenRight: screen.right };
+}, PAUSE);
+
+test(async function series_line_breaks() {
+  // At a phone's, a laptop's and a projector's size, the series line of N = 40
+  // (y(0) = 1, y'(0) = 1: numbers in e-notation, powers of two digits) wraps
+  // only after the "+" that opens a term: every line box but the last ends with
+  // "+" and every one but the first begins with "(", no box is wider than the
+  // console, and the line selected copies as the program wrote it. On a phone
+  // it takes several boxes.
+  for (const [width, height] of SIZES) {
+    const session = await openPage({ width, height });
+    const { page } = session;
+    const where = `${width}×${height}`;
+    const line = await runSeries(page, "40", "1", "1");
+    expect(line.includes("e-") && line.endsWith("x^39"), `${where}: the series line is ${JSON.stringify(line)}`);
+    const boxes = await seriesLineBoxes(page);
+    expectEqual(boxes.lines.join(""), line, `${where}: the series line's boxes joined`);
+    for (const [i, text] of boxes.lines.entries()) {
+      expect(i === boxes.lines.length - 1 || text.endsWith("+"),
+        `${where}: line box ${i + 1} of the series line ends inside a term: ${JSON.stringify(text.slice(-24))}`);
+      expect(i === 0 || text.startsWith("("),
+        `${where}: line box ${i + 1} of the series line begins inside a term: ${JSON.stringify(text.slice(0, 24))}`);
+    }
+    expect(boxes.right <= boxes.screenRight + 0.5, `${where}: the series line reaches ${boxes.right}, past the console's edge at ${boxes.screenRight}`);
+    if (width === 360) expect(boxes.lines.length > 3, `${where}: the series line takes ${boxes.lines.length} line boxes`);
+    expectEqual(boxes.copied, line, `${where}: the series line copied`);
+    await closePage(session);
+  }
+});
+
 // The relative luminance of a CSS colour "rgb(r, g, b)" (WCAG's formula), and
 // the contrast of two.
 function luminance(color) {
@@ -1808,6 +1875,15 @@ test(async function printed() {
     ["the table's last row's exact value", shown.lastRow], ["the text under the table, to its last words", shown.table.split(" ").slice(-8).join(" ")]]) {
     expect(flat.includes(squeeze(words)), `the PDF does not hold ${what}: ${JSON.stringify(words)}`);
   }
+  // The series line as text taken from the PDF: its printed lines, each ending
+  // with the "+" that opens the next term, joined, are the line exactly, with no
+  // character lost or added at a break.
+  const printedLines = text.split("\n").map((row) => row.trim());
+  const first = printedLines.findLastIndex((row) => row.startsWith(line.slice(0, line.indexOf("+") + 1)));
+  let last = first;
+  while (last >= 0 && last + 1 < printedLines.length && printedLines[last].endsWith("+")) last++;
+  expectEqual(printedLines.slice(first, last + 1).join(""), line, "the series line taken from the PDF");
+  expect(last > first, `the series line of N = 40 is printed on ${last - first + 1} line`);
   for (const button of ["Ctrl-D", "Run again", "Download", "Default", "Clear", "CSV", "SVG", "Link", "Copy"]) {
     expect(!text.includes(button), `the PDF holds a button's text, ${JSON.stringify(button)}`);
   }
