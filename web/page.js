@@ -52,6 +52,7 @@ import { seriesLineReader } from "./program_output.js";
 import { joinRun } from "./run_join.js";
 import { clearRuns, makeRunLog, sentLine, sentWithoutEnd, startRun } from "./run_log.js";
 import { saveFile } from "./save_file.js";
+import { mountScrollCue } from "./scroll_cue.js";
 import { speak } from "./spoken.js";
 
 const $ = (id) => document.getElementById(id);
@@ -235,6 +236,11 @@ function ended(text) {
   afterChange();
   link.ended();
 }
+
+// The table and the method scroll sideways where the screen is too narrow for
+// them, and then say so.
+mountScrollCue($("table-scroll"), $("table-scroll-cue"));
+mountScrollCue($("method-math"), $("method-math-cue"));
 
 // The views, each handed every whole run once (run_join.js).
 const plot = mountPlot();
