@@ -1744,6 +1744,137 @@ test(async function series_line_breaks() {
   }
 });
 
+// The table's and the method's regions: whether each is wider than its pane,
+// whether its cue (the line that says it scrolls) is shown, whether it is marked
+// as scrolling, each row's first cell's left edge against the region's when it is
+// scrolled to its end, the cells whose text takes more than one line box, and the
+// page's width against the screen's.
+const viewsState = (page) => page.evaluate(() => {
+  const region = (id, cue) => {
+    const element = document.getElementById(id);
+    const cueElement = document.getElementById(cue);
+    return {
+      wider: element.scrollWidth > element.clientWidth + 1, widths: [element.scrollWidth, element.clientWidth],
+      cue: !cueElement.hidden && cueElement.getBoundingClientRect().height > 0, marked: element.classList.contains("scrolls"),
+    };
+  };
+  const scroller = document.getElementById("table-scroll");
+  scroller.scrollLeft = scroller.scrollWidth;
+  const left = scroller.getBoundingClientRect().left + scroller.clientLeft;
+  const firstCells = [...document.querySelectorAll("#table tr > :first-child")].map((cell) => cell.getBoundingClientRect().left - left);
+  const range = document.createRange();
+  const broken = [...document.querySelectorAll("#table td:not(:last-child), #table th")].filter((cell) => {
+    range.selectNodeContents(cell);
+    const tops = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+    return tops.size > 1;
+  }).map((cell) => cell.textContent);
+  scroller.scrollLeft = 0;
+  return {
+    table: region("table-scroll", "table-scroll-cue"), method: region("method-math", "method-math-cue"),
+    stuck: firstCells.every((x) => Math.abs(x) <= 1), firstCells: firstCells.slice(0, 3), broken,
+    pageWidth: [document.documentElement.scrollWidth, innerWidth],
+  };
+});
+
+test(async function views_fit_or_scroll() {
+  // After N = 60, y(0) = y'(0) = 1 (rows with every kind of note: subnormal,
+  // zero while the exact value is not, printed unlike the exact value to 6
+  // digits), the table and the method open: on a laptop (1280×800) and a
+  // projector (853×533) both fit their pane, no cue shown; on a phone (360×640)
+  // both are wider than the screen, each says so in a line that is shown and is
+  // marked as scrolling, and scrolled to its end the table keeps k at its left.
+  // At every size no number or heading of the table is broken over two lines,
+  // and the page is no wider than the screen.
+  for (const [width, height] of SIZES) {
+    const session = await openPage({ width, height });
+    const { page } = session;
+    const where = `${width}×${height}`;
+    await runSeries(page, "60", "1", "1");
+    await page.evaluate(() => { for (const details of document.querySelectorAll("#views details")) details.open = true; });
+    await sleep(300);
+    const state = await viewsState(page);
+    const phone = width < 500;
+    for (const what of ["table", "method"]) {
+      const region = state[what];
+      expect(region.wider === phone, `${where}: the ${what} is ${region.widths[0]} pixels wide in a pane of ${region.widths[1]}`);
+      expect(region.cue === region.wider && region.marked === region.wider,
+        `${where}: the ${what} ${region.wider ? "scrolls" : "fits"}, and its cue is ${region.cue ? "" : "not "}shown, ` +
+        `its region ${region.marked ? "" : "not "}marked as scrolling`);
+    }
+    if (phone) expect(state.stuck, `${where}: scrolled to its end, the table's first cells stand at ${state.firstCells.join(", ")} from its left`);
+    expectEqual(state.broken.join(" | "), "", `${where}: the table's cells broken over two lines`);
+    expect(state.pageWidth[0] <= state.pageWidth[1], `${where}: the page is ${state.pageWidth[0]} pixels wide on a screen of ${state.pageWidth[1]}`);
+    await closePage(session);
+  }
+});
+
+// Where the console's last three lines and the plot's upper panel are: each
+// within the screen, and not covered by anything else; and the console's first
+// line against the header above it.
+const lectureState = (page) => page.evaluate(() => {
+  const panel = document.querySelector("#plot-picture svg .plot-frame").getBoundingClientRect();
+  const header = document.querySelector("#console header").getBoundingClientRect();
+  const screen = document.getElementById("screen");
+  const range = document.createRange();
+  range.setStart(document.getElementById("transcript").firstChild.firstChild ?? document.getElementById("transcript").firstChild, 0);
+  range.setEnd(range.startContainer, 1);
+  const first = range.getBoundingClientRect();
+  const found = document.elementFromPoint((panel.left + panel.right) / 2, (panel.top + panel.bottom) / 2);
+  return {
+    panel: [panel.top, panel.bottom].map(Math.round), height: innerHeight,
+    panelShown: panel.top >= -1 && panel.bottom <= innerHeight + 1 && found !== null && document.getElementById("plot-picture").contains(found),
+    firstLine: [Math.round(first.top), Math.round(header.bottom)], scrolled: screen.scrollTop,
+  };
+});
+
+test(async function lecture_screen() {
+  // On a projector's screen (853×533, a laptop at 150 %) and a 1280×720 one,
+  // after N = 10, 20 and 40 with the plot open: the console's last three lines
+  // and the plot's upper panel are on the screen together, neither covered. On a
+  // phone, with the pointer on the plot's upper panel, the readout is on the
+  // screen too.
+  for (const [width, height] of [[853, 533], [1280, 720]]) {
+    const session = await openPage({ width, height });
+    const { page } = session;
+    const where = `${width}×${height}`;
+    await waitForScreen(page, "N=");
+    const start = await lectureState(page).catch(() => null);
+    if (start !== null) expect(start.firstLine[0] >= start.firstLine[1] - 1, `${where}: the console's first line (top ${start.firstLine[0]}) is under its header (bottom ${start.firstLine[1]})`);
+    for (const [i, n] of ["10", "20", "40"].entries()) {
+      if (i > 0) {
+        await page.press("Enter");
+        await waitForStatus(page, "exit status 0");
+        await click(page, "run-again");
+      }
+      await runSeries(page, n, "1", "0");
+      await sleep(300);
+      expectRoom(await layoutState(page), `${where}, N = ${n}`);
+      const state = await lectureState(page);
+      expect(state.panelShown, `${where}, N = ${n}: the plot's upper panel is at ${state.panel.join(" to ")} on a screen ${state.height} high, or covered`);
+    }
+    await closePage(session);
+  }
+  const session = await openPage({ width: 360, height: 640 });
+  const { page } = session;
+  await runSeries(page, "20", "1", "0");
+  const point = await page.evaluate(() => {
+    const panel = document.querySelector("#plot-picture svg .plot-frame");
+    panel.scrollIntoView({ block: "start" });
+    const box = panel.getBoundingClientRect();
+    return [Math.round((box.left + box.right) / 2), Math.round((box.top + box.bottom) / 2)];
+  });
+  await page.move(point[0], point[1]);
+  await sleep(300);
+  const readout = await page.evaluate(() => {
+    const box = document.getElementById("plot-readout").getBoundingClientRect();
+    return { text: document.getElementById("plot-readout").textContent, top: box.top, bottom: box.bottom, height: innerHeight };
+  });
+  expect(readout.text.startsWith("At x = "), `on a phone, the readout with the pointer on the upper panel: ${JSON.stringify(readout.text)}`);
+  expect(readout.top >= 0 && readout.bottom <= readout.height + 1,
+    `on a phone, the readout is at ${Math.round(readout.top)} to ${Math.round(readout.bottom)} on a screen ${readout.height} high`);
+  await closePage(session);
+});
+
 // The relative luminance of a CSS colour "rgb(r, g, b)" (WCAG's formula), and
 // the contrast of two.
 function luminance(color) {
