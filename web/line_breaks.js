@@ -5,11 +5,13 @@
 // a break after the "-" of "e-05" reads as a hyphenated word on paper, and text
 // taken from such a PDF loses the hyphen and gives a wrong number.
 //
-// Each run of other characters stands in a span that never breaks (class
-// "unbroken", white-space: pre), and a <wbr> after each "+" is where a line may
-// end. Neither adds a character: the text copied from the page is the text
-// written. Output arriving in pieces continues the open run, so a number split
-// between two pieces is still one run.
+// Each run of other characters stands in an inline block of its own (class
+// "unbroken"), which a line never breaks inside, and a line may end between two:
+// so after each "+", which ends a run. Neither adds a character: the text copied
+// from the page is the text written. Output arriving in pieces continues the open
+// run, so a number split between two pieces is still one run. (Inline spans that
+// do not wrap, with a <wbr> after each "+", break the same way, but Firefox took
+// seconds to lay out a long line of them.)
 
 // Appends `text` to `span`, an element that holds only what this function wrote.
 export function appendBreakable(span, text) {
@@ -23,17 +25,15 @@ export function appendBreakable(span, text) {
       }
       continue;
     }
-    let run = span.lastChild;
-    if (run === null || run.nodeType !== Node.ELEMENT_NODE || run.localName !== "span") {
-      run = document.createElement("span");
+    // The open run is the last child, unless a "+" ended it.
+    const last = span.lastChild;
+    if (last !== null && last.nodeType === Node.ELEMENT_NODE && !last.textContent.endsWith("+")) {
+      last.firstChild.appendData(piece);
+    } else {
+      const run = document.createElement("span");
       run.className = "unbroken";
+      run.textContent = piece;
       span.append(run);
     }
-    if (run.firstChild === null) {
-      run.append(piece);
-    } else {
-      run.firstChild.appendData(piece);
-    }
-    if (piece.endsWith("+")) span.append(document.createElement("wbr"));
   }
 }

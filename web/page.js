@@ -309,7 +309,12 @@ function start() {
   capture = [];
   written = 0;
   notes = {};
+  // The transcript emptied is scrolled to its top by the page itself, so that the
+  // scroll this reports, which may come after more is written, is not taken for
+  // the reader's.
   following = true;
+  screen.scrollTop = 0;
+  placed = screen.scrollTop;
   running = true;
   body.classList.add("live");
   setStatus("running", false);
