@@ -365,7 +365,12 @@ export function appliedSteps(lastPower, y0, dy0) {
         "as a multiple of y(0) or of y'(0):",
       fundamental: "Gathering the terms of y(0) and those of y'(0) gives two series, each a solution on its own; " +
         "every solution is a combination of them:",
-      values: "With the values the program read put in, each float being an exact fraction, the coefficients are:",
+      values: "With the values the program read put in, each float being an exact fraction, the coefficients are " +
+        (values !== null && values.rows.some((r) => r.approximate)
+          ? `exact fractions too. Where a fraction's numerator or denominator has more than ${SHORT_DIGITS} digits, ` +
+            `too many to read, it is shown as its decimal rounded to ${DECIMAL_DIGITS} significant digits, after ≈ ` +
+            "(approximately equal), or after = when that decimal is the fraction itself:"
+          : "exact fractions too:"),
       cut: cut ? `Beyond the power ${METHOD_CAP} the steps go on in the same way, up to the power ${lastPower}.` : "",
     },
   };

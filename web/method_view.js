@@ -10,6 +10,7 @@
 // readers little of MathML, and both engines then say the same words, signs and
 // fractions in them ("minus", "over"). Fed as the other views are (page.js): the
 // start of each run and each whole run.
+import { storedNote } from "./exact_coefficients.js";
 import { appliedSteps, derivation } from "./method.js";
 import { floatText, termTexts } from "./program_output.js";
 import { seriesForms } from "./series_forms.js";
@@ -99,8 +100,9 @@ export function mountMethod() {
     const terms = termTexts(run.line) ?? [];
     const lastPower = terms.length > 0 ? terms.at(-1)[0] : 0;
     const applied = appliedSteps(lastPower, run.y0, run.dy0);
-    $("method-run").textContent = `For the last run, N = ${run.termCount}, y(0) = ${floatText(run.y0)}, ` +
-      `y'(0) = ${floatText(run.dy0)}, up to its last printed power, ${lastPower}.`;
+    const stored = [["y(0)", run.y0], ["y'(0)", run.dy0]].map(([name, value]) => storedNote(name, value, floatText(value)));
+    $("method-run").textContent = [`For the last run, N = ${run.termCount}, y(0) = ${floatText(run.y0)}, ` +
+      `y'(0) = ${floatText(run.dy0)}, up to its last printed power, ${lastPower}.`, ...stored].join(" ").trim();
     const steps = $("method-steps");
     steps.replaceChildren(paragraph(applied.prose.steps), ...applied.steps.map(equation));
     if (applied.cut) steps.append(paragraph(applied.prose.cut));

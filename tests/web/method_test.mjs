@@ -240,3 +240,15 @@ test("primes stand on the baseline after their y, and no bracket stretches", () 
   // In words, y″ is still "y double prime" (the derivation's words are checked above).
   assert.ok(derivation()[0].spoken.startsWith("y double prime plus"));
 });
+
+test("the sentence over the values says why an entry is shown after ≈, where one is", () => {
+  // 0.1 as a float makes a_9 = -13421773/(134217728 * 12960) (by hand: 0.1f is
+  // 13421773/2^27), a denominator of 13 digits: shown after ≈.
+  const tenth = appliedSteps(12, floatOf("3dcccccd"), floatOf("c0200000"));
+  assert.equal(tenth.values.rows[9].approximate, true);
+  assert.match(tenth.prose.values, /exact fractions too\. Where a fraction's numerator or denominator has more than 12 digits.*≈/);
+  const whole = appliedSteps(9, 1, 1);
+  assert.ok(whole.values.rows.every((r) => !r.approximate));
+  assert.ok(whole.prose.values.endsWith("the coefficients are exact fractions too:"), whole.prose.values);
+  assert.doesNotMatch(whole.prose.values, /≈/);
+});
