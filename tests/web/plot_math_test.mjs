@@ -76,3 +76,29 @@ test("an interval typed is drawn only when it can be, and otherwise says why", (
     assert.deepEqual(plotMath.readInterval(from, to), want, `${from} .. ${to}`);
   }
 });
+
+test("the error is drawn only where it is above 0: stretches of samples, none for a series that is exact", () => {
+  const cases = [
+    [[0, 0, 0], []],  // y(0) = y'(0) = 0: the series and the solution are both 0
+    [[0, 1e-9, 2e-9, 0, 0, 3e-3, 0, 1], [[1, 2], [5, 5], [7, 7]]],
+    [[1, 2, 0, 4], [[0, 1], [3, 3]]],
+    [[5], [[0, 0]]],
+    [[], []],
+  ];
+  for (const [values, want] of cases) assert.deepEqual(plotMath.positiveStretches(values), want, String(values));
+});
+
+test("twelve runs, each its own pair of colour and dash; neighbours differ in both", () => {
+  const styles = Array.from({length: 12}, (_, i) => plotMath.runStyle(i));
+  assert.equal(new Set(styles.map((s) => `${s.colour}|${s.dash}`)).size, 12);
+  assert.equal(new Set(styles.map((s) => s.colour)).size, 6);
+  assert.equal(new Set(styles.map((s) => s.dash)).size, 6);
+  for (let i = 1; i < 12; i++) {
+    assert.notEqual(styles[i].colour, styles[i - 1].colour, `runs ${i - 1} and ${i}`);
+    assert.notEqual(styles[i].dash, styles[i - 1].dash, `runs ${i - 1} and ${i}`);
+  }
+  // The first run solid, as before; run 6 (the seventh) no longer solid blue like run 0.
+  assert.deepEqual(styles[0], {colour: "run0", dash: ""});
+  assert.equal(styles[6].colour, "run0");
+  assert.notEqual(styles[6].dash, "");
+});
