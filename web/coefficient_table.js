@@ -61,7 +61,7 @@ function describe(rows, facts, run, stored) {
   }
   const worst = facts.worstNormal;
   if (worst === null) {
-    words.push("Every normal value is exact.");
+    if (rows.some((row) => row.kind === "normal")) words.push("Every normal value is exact.");
   } else {
     words.push(`The largest error of a normal value is ${short(worst.size)} ε, at k = ${worst.k}, where the bound ` +
       `allows ${worst.bound} ε: each step rounds once, adding at most ε/2, and a_k is ⌊k/3⌋ steps from y(0) or ` +

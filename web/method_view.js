@@ -90,9 +90,12 @@ export function mountMethod() {
         $("method-copied").textContent = `The ${label} form is selected: copy it with Ctrl+C.`;
       }
     });
-    row.append(caption, field, copy);
+    // On paper the form is text, as a field shows only what fits in it.
+    const printed = document.createElement("p");
+    printed.className = "form-printed";
+    row.append(caption, field, copy, printed);
     $("method-form-list").append(row);
-    fields.set(name, field);
+    fields.set(name, [field, printed]);
   }
 
   function show(run) {
@@ -110,7 +113,7 @@ export function mountMethod() {
     $("method-values").replaceChildren(...(applied.values === null ? [] : [paragraph(applied.prose.values),
       equation(applied.values)]));
     const {forms, reason} = seriesForms(run.line);
-    for (const [name, field] of fields) field.value = forms === null ? "" : forms[name];
+    for (const [name, [field, printed]] of fields) field.value = printed.textContent = forms === null ? "" : forms[name];
     $("method-form-list").hidden = forms === null;
     $("method-forms-note").textContent = forms === null ? `No other forms: ${reason}.` : "";
     $("method-copied").textContent = "";

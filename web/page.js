@@ -212,8 +212,30 @@ function updateDownload() {
     : "";
 }
 
+// After the run's end, beside its status, what it means and how to start again,
+// in words: a student reads "exit status 0" as nothing, and what is typed then
+// goes nowhere. Said to a screen reader too when something is typed after the end.
+const endNote = document.createElement("span");
+endNote.id = "end-note";
+status.after(" ", endNote);
+let endNoteSaid = false;
+function endWords(text) {
+  const status = /^exit status (\d+)$/.exec(text);
+  const what = status === null ? (text === "stopped" ? "You stopped the program." : "")
+    : status[1] === "0" ? "The program has finished normally (exit status 0 means no error)."
+    : `The program has ended with an error (exit status ${status[1]}), as its message above says.`;
+  return `${what} To start it again, press Run again; what is typed now goes nowhere.`.trim();
+}
+function typedAfterEnd() {
+  if (running || endNoteSaid || endNote.textContent === "") return;
+  endNoteSaid = true;
+  say([endNote.textContent]);
+}
+
 function ended(text) {
   running = false;
+  endNote.textContent = endWords(text);
+  endNoteSaid = false;
   finishNote(1);
   finishNote(2);
   sayUnsaid([text, ...announcements]);
@@ -301,6 +323,7 @@ function start() {
   running = true;
   body.classList.add("live");
   setStatus("running", false);
+  endNote.textContent = "";
   updateDownload();
   readSeriesLine = seriesLineReader();
   run = joinRun(showRun);
@@ -349,6 +372,7 @@ function sendLine(text) {
 function enter() {
   const text = keys.value;
   newLine();
+  typedAfterEnd();
   if (accepting()) sendLine(text);
   afterChange();
 }
@@ -416,6 +440,7 @@ keys.addEventListener("keydown", (event) => {
 keys.addEventListener("input", () => {
   if (!accepting()) {
     keys.value = "";
+    typedAfterEnd();
     return;
   }
   const lines = keys.value.split(/\r\n|\r|\n/);
