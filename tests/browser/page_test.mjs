@@ -1248,6 +1248,35 @@ test(async function method_section() {
   });
   expect(state.shown && state.derivation >= 5 && state.drawn,
     `the method: shown ${state.shown}, ${state.derivation} equations derived, drawn and hidden from screen readers: ${state.drawn}`);
+  // Drawn legibly, by the boxes the engine gives: each prime beside its y, at
+  // its size and its top (not a script's tick floating above it); each bracket
+  // as tall as that of y(0) (not stretched: Chromium stretched those of (k − 1)k
+  // far taller); each subscript lower than its letter, at 10 pixels or more.
+  const drawnForms = await page.evaluate(() => {
+    const box = (e) => e.getBoundingClientRect();
+    const primes = [...document.querySelectorAll("#method mo")].filter((mo) => /[′″]/.test(mo.textContent)).map((mo) => {
+      const [y, p] = [box(mo.previousElementSibling), box(mo)];
+      const size = (e) => getComputedStyle(e).fontSize;
+      return {name: mo.previousElementSibling.textContent + mo.textContent,
+        beside: p.left >= y.left + 0.6 * y.width && p.left <= y.right + 0.3 * y.width,
+        level: Math.abs(p.top - y.top) <= 0.4 * y.height && size(mo) === size(mo.previousElementSibling)};
+    });
+    // Against the bracket of y(0) in the last step derived, which holds a digit.
+    const opening = (within) => [...document.querySelectorAll(`${within} mo`)].filter((mo) => mo.textContent === "(");
+    const line = box(opening("#method-derivation .equation:last-child")[0]).height;
+    const brackets = opening("#method").map((mo) => box(mo).height - line);
+    const subscripts = [...document.querySelectorAll("#method-steps msub")].map((msub) => {
+      const [base, script] = [box(msub.firstElementChild), box(msub.lastElementChild)];
+      return {lower: script.bottom > base.bottom, size: parseFloat(getComputedStyle(msub.lastElementChild).fontSize)};
+    });
+    return {primes, brackets, subscripts};
+  });
+  expect(drawnForms.primes.length === 8 && drawnForms.primes.every((p) => p.beside && p.level),
+    `of ${drawnForms.primes.length} primes (8: y″ three times and y′ once derived, y′(0) in a_1, a_4, a_7 and the series), not beside their y at its size: ${JSON.stringify(drawnForms.primes.filter((p) => !p.beside || !p.level))}`);
+  expect(drawnForms.brackets.length >= 20 && drawnForms.brackets.every((taller) => taller <= 0.5),
+    `brackets taller than y(0)'s, by ${drawnForms.brackets.map((r) => r.toFixed(1))} pixels`);
+  expect(drawnForms.subscripts.length === 17 && drawnForms.subscripts.every((s) => s.lower && s.size >= 10),
+    `of 17 subscripts (a_0 … a_9, a_0 … a_6 in the steps), ${drawnForms.subscripts.length} there, these not below their letter or small: ${JSON.stringify(drawnForms.subscripts.filter((s) => !s.lower || s.size < 10))}`);
   expectEqual(String(state.steps.length), "10", "the steps a_0 to a_9");
   const want = [[3, "minus y of 0 over 6", "y(0)6"], [4, "minus y prime of 0 over 12", "y′(0)12"],
     [6, "y of 0 over 180", "y(0)180"], [7, "y prime of 0 over 504", "y′(0)504"], [9, "minus y of 0 over 12960", "y(0)12960"]];
@@ -1880,6 +1909,13 @@ test(async function plot_readout() {
   const expectReading = (state, runs, x, what, said) => {
     const reading = plotMath.readout(runs, state.from, state.to, x);
     expectEqual(state.text, plotMath.readoutText(reading), `${what}: the text under the picture`);
+    // Its x to the plot's scale: within half a sample of the sample read, in no
+    // more decimals than tell one sample from the next (two for samples 0.0106 apart).
+    const shownX = /^At x = (-?[\d.]+):/.exec(state.text)?.[1] ?? "";
+    const spacing = (state.to - state.from) / (plotMath.POINTS - 1);
+    expect(Math.abs(Number(shownX) - reading.x) <= spacing / 2 &&
+      (shownX.split(".")[1] ?? "").length <= Math.ceil(-Math.log10(spacing)),
+    `${what}: x is written ${shownX} for the sample at ${reading.x}, ${spacing} from the next`);
     expect(state.x === reading.x, `${what}: read at x = ${state.x}, expected ${reading.x}`);
     const [left, pw] = state.panel;
     const px = left + (reading.x - state.from) / (state.to - state.from) * pw;
