@@ -113,7 +113,17 @@ export function mountMethod() {
     $("method-values").replaceChildren(...(applied.values === null ? [] : [paragraph(applied.prose.values),
       equation(applied.values)]));
     const {forms, reason} = seriesForms(run.line);
-    for (const [name, [field, printed]] of fields) field.value = printed.textContent = forms === null ? "" : forms[name];
+    for (const [name, [field, printed]] of fields) {
+      field.value = forms === null ? "" : forms[name];
+      // On paper, broken only after the sign between two terms, never inside a
+      // number ("4.82838e-" and "29" on two lines): each term and the sign after
+      // it a unit that is not broken.
+      printed.replaceChildren(...field.value.split(/(?<= [+-]) /).flatMap((unit, i) => {
+        const span = document.createElement("span");
+        span.textContent = unit;
+        return i === 0 ? [span] : [" ", span];
+      }));
+    }
     $("method-form-list").hidden = forms === null;
     $("method-forms-note").textContent = forms === null ? `No other forms: ${reason}.` : "";
     $("method-copied").textContent = "";

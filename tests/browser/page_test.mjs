@@ -1197,10 +1197,10 @@ test(async function table_explains_itself() {
   let state = await tableState(page);
   expect(state.shown, "no table after the worked example");
   for (const words of ["ε = 2^-23, the gap between 1 and the next float", "each step rounds once, adding at most ε/2",
-    "−0 (k = 4, 5) is the sign of a zero quotient"]) {
+    "−0 (k = 4, 5) is zero with a minus sign"]) {
     expect(state.summary.includes(words), `the summary does not say ${JSON.stringify(words)}: ${state.summary}`);
   }
-  expect(state.summary.split("sign of a zero quotient").length === 2, `−0 is explained more than once: ${state.summary}`);
+  expect(state.summary.split("zero with a minus sign").length === 2, `−0 is explained more than once: ${state.summary}`);
   expect(!state.summary.includes("README"), `the summary points elsewhere: ${state.summary}`);
   expectEqual(state.rows.filter(([, , value]) => value === "-0").map(([, k]) => k).join(), "4,5",
     "the rows of −0 (by hand: a_4 = −0/12 and a_5 = −0/20; a_7 and a_8 are −(−0)/… = 0)");
@@ -1216,6 +1216,113 @@ test(async function table_explains_itself() {
   expect(note.includes("y(0) is beyond 3.40282e+38, the largest single-precision number") && note.includes("nothing to draw"),
     `the plot's note: ${note}`);
   await expectNoViolation(page, "with infinite entries in the table");
+  await closePage(session);
+});
+
+test(async function odd_inputs() {
+  // What a student may not expect, said in words:
+  // - y(0) = 0.1 is held as the float 0.100000001490116119384765625 (Python:
+  //   Decimal(struct.unpack('<f', struct.pack('<f', 0.1))[0])): said, cut after 15
+  //   digits, in the method and under the table; the method's a_9, whose
+  //   denominator 2^27·12960 = 1739461754880 has 13 digits (by hand), is shown
+  //   after ≈, and the sentence over the values says why;
+  // - after the end, beside "exit status 0", what it means and how to start
+  //   again; something typed then goes nowhere, and a screen reader is told so;
+  // - y(0) = -0, y'(0) = 0: the typed −0 said as typed; the series and the
+  //   solution are 0, so the error panel draws nothing, and marks nothing when read;
+  // - y(0) = 1e39: for N = 13 a row for each k to 12, the last printed power
+  //   (Infinity at k = 0, 6, 12, -Infinity at 3, 9, 0 and -0 between, by hand from
+  //   a_k = -a_(k-3)); for N = 100 rows to k = 90, and the rest said to go on to 99.
+  const session = await openPage({ width: 880, height: 1000 });
+  const { page } = session;
+  const said = (page) => page.evaluate(() => ({
+    run: document.getElementById("method-run").textContent,
+    values: document.getElementById("method-values").textContent,
+    a9: document.querySelectorAll("#method-values mtr")[9]?.textContent ?? "",
+    table: document.getElementById("table-summary").textContent,
+  }));
+  await runSeries(page, "13", "0.1", "-2.5");
+  const tenth = await said(page);
+  const stored = "y(0) = 0.1 is stored as 0.100000001490116…, the nearest single-precision number.";
+  expect(tenth.run.includes(stored) && tenth.table.includes(stored),
+    `the method and the table do not say how 0.1 is stored: ${tenth.run} | ${tenth.table}`);
+  expect(tenth.a9.includes("≈") && /more than 12 digits.*≈/.test(tenth.values),
+    `a_9 (${tenth.a9}) is not shown after ≈ with why: ${tenth.values.slice(0, 400)}`);
+
+  await page.press("Enter");
+  await waitForStatus(page, "exit status 0");
+  const ending = () => page.evaluate(() => {
+    const note = document.getElementById("end-note");
+    const [n, f] = [note.getBoundingClientRect(), note.parentElement.getBoundingClientRect()];
+    return { text: note.textContent, inFooter: note.parentElement.tagName === "FOOTER" && n.width > 0 && n.top >= f.top &&
+      n.bottom <= f.bottom && n.bottom <= window.innerHeight, spoken: document.getElementById("spoken").lastElementChild?.textContent ?? "" };
+  });
+  const ended = await ending();
+  expectEqual(ended.text, "The program has finished normally (exit status 0 means no error). To start it again, " +
+    "press Run again; what is typed now goes nowhere.", "the words beside the exit status");
+  expect(ended.inFooter, "the words are not shown beside the status");
+  const screen = await transcriptText(page);
+  await type(page, "7");
+  await page.press("Enter");
+  await sleep(200);
+  const typedAfter = await ending();
+  expectEqual(await transcriptText(page), screen, "the transcript after typing at the end");
+  expect(typedAfter.spoken.includes("press Run again") && !ended.spoken.includes("press Run again"),
+    `a screen reader is not told how to start again when something is typed: ${typedAfter.spoken}`);
+
+  await click(page, "run-again");
+  expectEqual((await ending()).text, "", "the words beside the status while a run goes");
+  await click(page, "plot-clear");  // the plot keeps runs until then
+  await runSeries(page, "13", "-0", "0");
+  const zero = await said(page);
+  expect(zero.table.includes("y(0) = −0 as typed: a float keeps the minus sign of a zero, and −0 equals 0.") &&
+    !zero.table.includes("quotient"), `the typed −0 under the table: ${zero.table}`);
+  await page.evaluate(() => document.getElementById("plot-picture").focus());
+  await page.press("End");
+  await sleep(100);
+  const errorPanel = await page.evaluate(() => {
+    const svg = document.querySelector("#plot-picture svg");
+    const panel = svg.querySelector("#p2 rect");
+    const top = Number(panel.getAttribute("y"));
+    return { lines: svg.querySelectorAll("g[clip-path='url(#p2)'] polyline").length,
+      markers: [...svg.querySelectorAll("#plot-cursor circle")].filter((c) => Number(c.getAttribute("cy")) >= top).length };
+  });
+  expectEqual(JSON.stringify(errorPanel), '{"lines":0,"markers":0}', "what the error panel draws for a zero error");
+
+  const rowsOf = (state) => state.rows.map(([, k, value]) => `${k}:${value}`).join(" ");
+  await click(page, "run-again");
+  await runSeries(page, "13", "1e39", "0");
+  let state = await tableState(page);
+  expectEqual(rowsOf(state), "0:Infinity 1:0 2:0 3:-Infinity 4:-0 5:-0 6:Infinity 7:0 8:0 9:-Infinity 10:-0 11:-0 12:Infinity",
+    "the rows for y(0) = 1e39, N = 13");
+  await click(page, "run-again");
+  await runSeries(page, "100", "1e39", "0");
+  state = await tableState(page);
+  expectEqual(`${state.rows.length} ${state.rows.at(-1)[1]}:${state.rows.at(-1)[2]}`, "91 90:Infinity", "the last row for N = 100");
+  const beyond = "Beyond k = 90 the entries go on in the same way, each the one three places before with its sign changed, up to k = 99.";
+  expect(state.summary.endsWith(beyond), `the summary for N = 100 does not end with ${beyond}: ${state.summary}`);
+  await closePage(session);
+});
+
+test(async function twelve_runs() {
+  // Twelve runs (N = 5 to 16, y(0) = 1, y'(0) = 0, from a lecture link): each
+  // series' curve and its legend swatch with a colour and dash of its own, as the
+  // engine computes their style (no two runs alike: N = 5 and N = 11 were both
+  // solid blue).
+  const runs = Array.from({ length: 12 }, (_, i) => `run=${i + 5};1;0`).join("&");
+  const session = await openPage({ width: 1280, height: 800 }, `${pageUrl}#v1&${runs}&open=plot`);
+  const { page } = session;
+  await waitForNote(page, "This lecture link's 12 runs are shown.", 60);
+  const styles = await page.evaluate(() => {
+    const style = (e) => `${getComputedStyle(e).stroke} ${e.getAttribute("stroke-dasharray") ?? "solid"}`;
+    return {
+      curves: [...document.querySelectorAll("#plot-picture g[clip-path='url(#p1)'] polyline")].slice(1).map(style),
+      swatches: [...document.querySelectorAll("#plot-legend button .swatch line")].map(style),
+    };
+  });
+  expectEqual(String(styles.curves.length), "12", "the series' curves");
+  expectEqual(String(new Set(styles.curves).size), "12", `different colours and dashes among ${styles.curves.join(", ")}`);
+  expectEqual(styles.swatches.join(", "), styles.curves.join(", "), "the legend's swatches, run by run");
   await closePage(session);
 });
 
@@ -1798,7 +1905,8 @@ test(async function printed() {
   // Printed to PDF (A4) in the dark scheme, with the table of coefficients
   // closed on the screen: the page is light; the PDF's text holds the run's
   // dialogue and series line, the plot's legend, the text under the plot to its
-  // last words, the whole table (its last row and the text under it), and no
+  // last words, the whole table (its last row and the text under it), the
+  // series' other forms whole (on the screen, fields that show what fits), and no
   // button's text; the picture's two panels are on one page. Where the engine's
   // driver cannot print (WebKit's), it is skipped.
   const session = await openPage({ width: 1280, height: 800, colorScheme: "dark" });
@@ -1821,6 +1929,7 @@ test(async function printed() {
     table: document.getElementById("table-summary").textContent,
     lastRow: document.querySelector("#table-rows tr:last-child td:nth-child(4)").textContent,
     tableOpen: document.querySelector("#table details").open,
+    forms: ["latex", "python", "plain"].map((name) => document.getElementById(`method-form-${name}`).value),
   }));
   expect(!shown.tableOpen, "the table is open before printing");
   const file = path.join(scratch, "printed.pdf");
@@ -1834,9 +1943,17 @@ test(async function printed() {
     ["the plot's legend", "series, N = 40, y(0) = 1, y'(0) = 0"],
     ["the text under the plot, to its last words", shown.summary.split(" ").slice(-12).join(" ")],
     ["the start of the text under the plot", shown.summary.split(" ").slice(0, 8).join(" ")],
-    ["the table's last row's exact value", shown.lastRow], ["the text under the table, to its last words", shown.table.split(" ").slice(-8).join(" ")]]) {
+    ["the table's last row's exact value", shown.lastRow], ["the text under the table, to its last words", shown.table.split(" ").slice(-8).join(" ")],
+    ...shown.forms.map((form, i) => [`the series' ${["LaTeX", "Python", "plain"][i]} form`, form])]) {
     expect(flat.includes(squeeze(words)), `the PDF does not hold ${what}: ${JSON.stringify(words)}`);
   }
+  // Each form's lines end with the sign between two terms, never inside a number.
+  const formLines = text.split("The series in other forms")[1]?.split("\n").map((l) => l.trim())
+    .filter((l) => /^(1|[-+]?\s*\d|10\^|\d)/.test(l) && /[\dx{}*^.+-]$/.test(l)) ?? [];
+  const lastLines = shown.forms.map((form) => form.split(" ").at(-1));
+  const inside = formLines.filter((l) => !/ [+-]$/.test(l) && !lastLines.some((last) => l.endsWith(last)));
+  expect(formLines.length >= 6 && inside.length === 0,
+    `the forms' printed lines (${formLines.length}) that end inside a term: ${JSON.stringify(inside)}`);
   for (const button of ["Ctrl-D", "Run again", "Download", "Default", "Clear", "CSV", "SVG", "Link", "Copy"]) {
     expect(!text.includes(button), `the PDF holds a button's text, ${JSON.stringify(button)}`);
   }
