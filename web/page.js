@@ -222,13 +222,14 @@ let endNoteSaid = false;
 function endWords(text) {
   const status = /^exit status (\d+)$/.exec(text);
   const what = status === null ? (text === "stopped" ? "You stopped the program." : "")
-    : status[1] === "0" ? "The program has finished normally (exit status 0 means no error)."
-    : `The program has ended with an error (exit status ${status[1]}), as its message above says.`;
-  return `${what} To start it again, press Run again; what is typed now goes nowhere.`.trim();
+    : status[1] === "0" ? "0 means the program finished with no error."
+    : `${status[1]} means the program ended with an error, which its message above says.`;
+  return `${what} To start again, press Run again.`.trim();
 }
 function typedAfterEnd() {
   if (running || endNoteSaid || endNote.textContent === "") return;
   endNoteSaid = true;
+  endNote.textContent = `The program has ended: what is typed goes nowhere. ${endNote.textContent}`;
   say([endNote.textContent]);
 }
 

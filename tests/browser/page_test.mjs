@@ -1227,7 +1227,8 @@ test(async function odd_inputs() {
   //   denominator 2^27·12960 = 1739461754880 has 13 digits (by hand), is shown
   //   after ≈, and the sentence over the values says why;
   // - after the end, beside "exit status 0", what it means and how to start
-  //   again; something typed then goes nowhere, and a screen reader is told so;
+  //   again; something typed then goes nowhere, which the page says then, to a
+  //   screen reader too;
   // - y(0) = -0, y'(0) = 0: the typed −0 said as typed; the series and the
   //   solution are 0, so the error panel draws nothing, and marks nothing when read;
   // - y(0) = 1e39: for N = 13 a row for each k to 12, the last printed power
@@ -1258,8 +1259,8 @@ test(async function odd_inputs() {
       n.bottom <= f.bottom && n.bottom <= window.innerHeight, spoken: document.getElementById("spoken").lastElementChild?.textContent ?? "" };
   });
   const ended = await ending();
-  expectEqual(ended.text, "The program has finished normally (exit status 0 means no error). To start it again, " +
-    "press Run again; what is typed now goes nowhere.", "the words beside the exit status");
+  expectEqual(ended.text, "0 means the program finished with no error. To start again, press Run again.",
+    "the words beside the exit status");
   expect(ended.inFooter, "the words are not shown beside the status");
   const screen = await transcriptText(page);
   await type(page, "7");
@@ -1267,6 +1268,8 @@ test(async function odd_inputs() {
   await sleep(200);
   const typedAfter = await ending();
   expectEqual(await transcriptText(page), screen, "the transcript after typing at the end");
+  expectEqual(typedAfter.text, "The program has ended: what is typed goes nowhere. " + ended.text,
+    "the words beside the exit status after typing");
   expect(typedAfter.spoken.includes("press Run again") && !ended.spoken.includes("press Run again"),
     `a screen reader is not told how to start again when something is typed: ${typedAfter.spoken}`);
 
