@@ -1052,7 +1052,8 @@ test(async function plot_on_a_phone() {
     `the CSV runs from ${rows[1].split(",")[0]} to ${rows[rows.length - 1].split(",")[0]}`);
   const svg = (await download(page, "plot-svg")).toString("utf8");
   expect(svg.startsWith("<svg xmlns=\"http://www.w3.org/2000/svg\"") && svg.endsWith("</svg>") &&
-    (svg.match(/<polyline /g) || []).length === 3, "the SVG is not the picture of one run");
+    (svg.match(/<polyline /g) || []).length === 4, "the SVG is not the picture of one run (the exact solution, the " +
+    "series, and its error either side of x = 0, sample 480 of [-3, 2], where the series is exact and nothing is drawn)");
   // An interval that cannot be drawn is said so beside the fields, politely,
   // and the plot stays; one that can be clears the note.
   const typeInterval = (from, to) => page.evaluate(([from, to]) => {
