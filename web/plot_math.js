@@ -332,6 +332,10 @@ export function describe(runs, from, to) {
     if (to > 0) at.push(departure(run, 1e-3, 1, to));
     if (from < 0) at.push(departure(run, 1e-3, -1, -from));
     const found = at.filter(isFinite).map((x) => `x ≈ ${x.toFixed(2)}`);
+    const sides = [...(to > 0 ? [1] : []), ...(from < 0 ? [-1] : [])];
+    if (sides.every((sign) => errorsOnGrid(run, sign).every((e) => e === 0))) {
+      return `${label(run)}: the series is the solution itself, so its error is 0 and nothing is drawn below.`;
+    }
     return `${label(run)}: ` + (found.length > 0 ? `the error passes 1e-3 at ${found.join(" and ")}.`
       : "the error stays below 1e-3 here.");
   });

@@ -1292,6 +1292,9 @@ test(async function odd_inputs() {
       markers: [...svg.querySelectorAll("#plot-cursor circle")].filter((c) => Number(c.getAttribute("cy")) >= top).length };
   });
   expectEqual(JSON.stringify(errorPanel), '{"lines":0,"markers":0}', "what the error panel draws for a zero error");
+  const zeroSummary = await page.evaluate(() => document.getElementById("plot-summary").textContent);
+  expect(zeroSummary.endsWith("the series is the solution itself, so its error is 0 and nothing is drawn below."),
+    `the text under the plot does not say why nothing is drawn of the error: ${zeroSummary}`);
 
   const rowsOf = (state) => state.rows.map(([, k, value]) => `${k}:${value}`).join(" ");
   await click(page, "run-again");

@@ -102,3 +102,13 @@ test("twelve runs, each its own pair of colour and dash; neighbours differ in bo
   assert.equal(styles[6].colour, "run0");
   assert.notEqual(styles[6].dash, "");
 });
+
+test("the text under the plot says why nothing is drawn of an error that is 0", () => {
+  // y(0) = y'(0) = 0: the series line is 0x^0 and the solution is 0.
+  const zero = {n: 13, y0: "0", dy0: "0", a: 0, b: 0, terms: [[0, 0]]};
+  assert.ok(plotMath.describe([zero], -2, 30).endsWith(
+    "N = 13, y(0) = 0, y'(0) = 0: the series is the solution itself, so its error is 0 and nothing is drawn below."));
+  // A series that is not exact (N = 4, y(0) = 1: 1 - x^3/6) is not said so.
+  const four = {n: 4, y0: "1", dy0: "0", a: 1, b: 0, terms: [[0, 1], [3, -0.166667]]};
+  assert.doesNotMatch(plotMath.describe([four], 0, 3), /solution itself/);
+});
