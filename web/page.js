@@ -220,10 +220,10 @@ endNote.id = "end-note";
 status.after(" ", endNote);
 let endNoteSaid = false;
 function endWords(text) {
-  const status = /^exit status (\d+)$/.exec(text);
-  const what = status === null ? (text === "stopped" ? "You stopped the program." : "")
-    : status[1] === "0" ? "0 means the program finished with no error."
-    : `${status[1]} means the program ended with an error, which its message above says.`;
+  const code = /^exit status (\d+)$/.exec(text)?.[1];
+  const what = code === undefined ? (text === "stopped" ? "You stopped the program." : "")
+    : code === "0" ? "0 means the program finished with no error."
+    : `${code} means the program ended with an error, which its message above says.`;
   return `${what} To start again, press Run again.`.trim();
 }
 function typedAfterEnd() {
