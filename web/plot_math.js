@@ -215,9 +215,9 @@ export function readout(runs, from, to, x, points = POINTS) {
 }
 
 // x as a reading gives it: to the decimal place that tells one sample from the
-// next (the samples `step` apart), rather than the
-// sample's own digits (2.14 for 2.135625 when the samples are 0.010625 apart);
-// without a step, to 6 significant digits.
+// next (the samples `step` apart), rather than the sample's own digits (2.14
+// for 2.135625 when the samples are 0.010625 apart); without a step, to 6
+// significant digits.
 export function readingX(x, step) {
   if (!(step > 0)) return numberText(rounded(x, 6));
   const places = Math.min(20, Math.max(0, Math.ceil(-Math.log10(step))));

@@ -504,7 +504,8 @@ test(async function worked_example() {
 test(async function end_of_input() {
   // Ctrl-D at an empty line ends the input; after text it sends the text; the
   // button does what Ctrl-D does. The message is standard error, shown apart,
-  // and passes an axe audit.
+  // and passes an axe audit; beside the exit status, what it means and how to
+  // start again.
   const cases = [
     // [what to do at each prompt], status, how the transcript ends, the message
     [[["N=", "key"]], 1, "N=\n" + noNumber("N"), "N"],
@@ -533,6 +534,10 @@ test(async function end_of_input() {
       await waitForStatus(page, `exit status ${status}`);
       const screen = await transcriptText(page);
       expect(screen.endsWith(ending), `the transcript ends ${shorten(screen, screen.length)}`);
+      expectEqual(await page.evaluate(() => document.getElementById("end-note").textContent), status === 0
+        ? "0 means the program finished with no error. To start again, press Run again."
+        : `${status} means the program ended with an error, which its message above says. To start again, press Run again.`,
+      "the words beside the exit status");
       if (name !== null) {
         const styled = await page.evaluate(() => {
           const errors = Array.from(document.querySelectorAll("#transcript .err"));
