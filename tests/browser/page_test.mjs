@@ -572,6 +572,8 @@ test(async function run_again_and_stop() {
   await page.click("#stop");
   await waitForStatus(page, "stopped");
   await expectSpoken(page, [SPOKEN_BANNER, "Please enter the boundary values:\ny of 0 equals", "stopped"]);
+  expectEqual(await page.evaluate(() => document.getElementById("end-note").textContent),
+    "You stopped the program. To start again, press Run again.", "the words beside the status after Stop");
   await page.click("#run-again");
   await waitForScreen(page, "N=");
   await expectSpoken(page, [SPOKEN_BANNER]);
