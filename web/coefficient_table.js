@@ -17,6 +17,11 @@ import { saveFile } from "./save_file.js";
 const LARGEST = "3.40282e+38";  // the largest finite float
 const SMALLEST_NORMAL = "1.17549e-38";  // below it a float is subnormal
 
+// The last row shown: as far as the method's steps go. Only a line of
+// infinities has printed terms past the computed entries (at most a_85), and
+// those terms go on to x^(N-1).
+const ROW_CAP = 90;
+
 const zeroText = (v) => (Object.is(v, -0) ? "-0" : "0");
 const floatText = (v) => (v === 0 ? zeroText(v) : v.toPrecision(9));
 const fractionText = (r, digits) => (r === null ? "—" : r.n === 0n ? "0" : exact.decimal(r, digits));
@@ -39,23 +44,24 @@ function note(row, facts, printed, why = false) {
 
 // The summary under the table, which describes it: what its columns mean where
 // they are used (ε, the bound, -0, infinite entries) and what its rows show.
-function describe(rows, facts, run) {
+function describe(rows, facts, run, stored) {
   const words = [`${run}: the coefficients for k = 0 to ${rows.length - 1}, errors relative to the exact value in ` +
-    "units of ε = 2^-23, the gap between 1 and the next float."];
+    "units of ε = 2^-23, the gap between 1 and the next float.", ...stored];
   const infinite = [0, 1].filter((start) => rows.some((row) => row.kind === "infinite" && row.k % 3 === start));
   for (const start of infinite) {
     words.push(`${start === 0 ? "y(0)" : "y'(0)"} is beyond ${LARGEST}, the largest float, so the program holds it as ` +
       `${start === 0 ? "" : "an "}infinity, and every k = ${start}, ${start + 3}, ${start + 6}, … is infinite, with no exact value.`);
   }
-  const negativeZeros = rows.filter((row) => Object.is(row.value, -0)).map((row) => row.k);
+  // A -0 typed is said by storedNote; those the recurrence makes, here.
+  const negativeZeros = rows.filter((row) => row.k >= 2 && Object.is(row.value, -0)).map((row) => row.k);
   if (negativeZeros.length > 0) {
-    words.push(`−0 (k = ${negativeZeros.slice(0, 3).join(", ")}${negativeZeros.length > 3 ? ", …" : ""}) is the sign of a ` +
-      "zero quotient: the recurrence's minus applied to a zero three places before. It equals 0, so the series line " +
-      "leaves it out.");
+    words.push(`−0 (k = ${negativeZeros.slice(0, 3).join(", ")}${negativeZeros.length > 3 ? ", …" : ""}) is zero with ` +
+      "a minus sign: a_k = −a_(k−3)/((k−1)k) puts a minus in front of the zero three places before, and a float " +
+      "keeps it. It equals 0, so the series line leaves it out.");
   }
   const worst = facts.worstNormal;
   if (worst === null) {
-    words.push("Every normal value is exact.");
+    if (rows.some((row) => row.kind === "normal")) words.push("Every normal value is exact.");
   } else {
     words.push(`The largest error of a normal value is ${short(worst.size)} ε, at k = ${worst.k}, where the bound ` +
       `allows ${worst.bound} ε: each step rounds once, adding at most ε/2, and a_k is ⌊k/3⌋ steps from y(0) or ` +
@@ -86,7 +92,27 @@ export function mountTable() {
   // float) are shown, and said why.
   function show(run) {
     const printed = new Map(termTexts(run.line) ?? []);
-    const rows = exact.rows(run.coefficients, run.y0, run.dy0);
+    // Every row up to the last printed power, up to ROW_CAP: past the computed
+    // entries only infinities are printed, and they go on to x^(N-1) (found from
+    // N and the entries, as a line that long is not kept whole).
+    const computed = run.coefficients.length;
+    let values = exact.entriesTo(run.coefficients, Math.min(run.termCount - 1, ROW_CAP));
+    let end = values.length;
+    while (end > computed && values[end - 1] === 0) end--;
+    values = values.subarray(0, end);
+    const rows = exact.rows(values, run.y0, run.dy0);
+    // The last k below N whose chain (k mod 3) goes on infinite past the rows.
+    const lastPrinted = [1, 2, 3].map((i) => run.termCount - i)
+      .find((k) => k >= end && [...values.keys()].some((j) => j >= computed && j % 3 === k % 3 && values[j] !== 0)) ?? -1;
+    const stored = [["y(0)", run.y0], ["y'(0)", run.dy0]]
+      .map(([name, value]) => exact.storedNote(name, value, shortest(value))).filter((note) => note !== "");
+    if (stored.some((note) => note.includes("stored as"))) {
+      stored.push("The exact values are those of the numbers stored.");
+    }
+    const beyond = lastPrinted > ROW_CAP
+      ? [`Beyond k = ${ROW_CAP} the entries go on in the same way, each the one three places before with its sign ` +
+        `changed, up to k = ${lastPrinted}.`]
+      : [];
     const facts = exact.analyse(rows);
     const entries = `N = ${run.termCount}, y(0) = ${shortest(run.y0)}, y'(0) = ${shortest(run.dy0)}`;
     const html = [];
@@ -107,7 +133,7 @@ export function mountTable() {
     csv = lines.join("\n") + "\n";
     $("table-caption").textContent = `The coefficients for ${entries}`;
     $("table-rows").innerHTML = html.join("");
-    $("table-summary").textContent = describe(rows, facts, entries);
+    $("table-summary").textContent = [describe(rows, facts, entries, stored), ...beyond].join(" ");
     panel.hidden = false;
   }
 

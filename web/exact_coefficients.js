@@ -91,6 +91,81 @@ export function decimal(r, digits) {
   return `${sign}0.${"0".repeat(-e - 1)}${s}`;
 }
 
+// A finite float's exact value in decimal, cut after `digits` significant digits
+// with "…" where more follow (never rounded: the digits shown are the value's
+// own), in fixed notation for decimal exponents -6 .. digits-1, else
+// d.ddd…e±x: 0.1 as a float is 0.100000001490116…; null for an infinity or NaN.
+export function exactText(value, digits = 15) {
+  const r = fromFloat(value);
+  if (r === null) return null;
+  const sign = bitsOf(value) >>> 31 ? "-" : "";
+  if (r.n === 0n) return sign + "0";
+  const e = decade(r);
+  const shift = digits - 1 - e;
+  let num = abs(r.n), den = r.d;
+  if (shift >= 0) num *= 10n ** BigInt(shift);
+  else den *= 10n ** BigInt(-shift);
+  const more = num % den !== 0n;
+  let s = (num / den).toString();
+  if (!more) s = s.replace(/0+$/, "") || "0";
+  const cut = more ? "…" : "";
+  if (e < -6 || e >= digits) {
+    return `${sign}${s[0]}${s.length > 1 ? "." + s.slice(1) : ""}${cut}e${e < 0 ? "-" : "+"}${Math.abs(e)}`;
+  }
+  if (e >= 0) {
+    const whole = s.slice(0, e + 1).padEnd(e + 1, "0");
+    return sign + whole + (s.length > e + 1 ? "." + s.slice(e + 1) : "") + cut;
+  }
+  return `${sign}0.${"0".repeat(-e - 1)}${s}${cut}`;
+}
+
+// What a student may not expect of an entry the program read, in words, or ""
+// when there is nothing to say: a zero typed with its minus sign, which a float
+// keeps, and a value that single precision cannot hold exactly, said with the
+// value it holds. `name` is "y(0)" or "y'(0)"; `shown` the entry as the page
+// shows it (its shortest text that reads back to the same float).
+export function storedNote(name, value, shown) {
+  if (Object.is(value, -0)) {
+    return `${name} = −0 as typed: a float keeps the minus sign of a zero, and −0 equals 0.`;
+  }
+  const text = exactText(value);
+  if (text === null || sameDecimal(text, shown)) return "";
+  return `${name} = ${shown} is stored as ${text}, the nearest single-precision number.`;
+}
+
+// Whether two decimal texts are the same number, exactly (no "…" in either).
+function sameDecimal(a, b) {
+  if (a.includes("…") || b.includes("…")) return false;
+  const value = (text) => {
+    const [mantissa, exponent = "0"] = text.toLowerCase().split("e");
+    const negative = mantissa.startsWith("-");
+    const [whole, fractional = ""] = mantissa.replace("-", "").split(".");
+    const e = Number(exponent) - fractional.length;
+    const n = BigInt(whole + fractional) * (negative ? -1n : 1n);
+    return e >= 0 ? fraction(n * 10n ** BigInt(e), 1n) : fraction(n, 10n ** BigInt(-e));
+  };
+  const x = value(a), y = value(b);
+  return x.n === y.n && x.d === y.d;
+}
+
+// The entries a_0 .. a_last from the program's computed ones: past them the
+// recurrence only negates, a_k = -a_(k-3) (the entries there are zeros or
+// infinities; their bits are kept, the sign bit flipped).
+export function entriesTo(computed, last) {
+  const count = Math.max(computed.length, last + 1);
+  const bits = new Uint32Array(count);
+  const view = new DataView(new ArrayBuffer(4));
+  for (let k = 0; k < count; k++) {
+    if (k < computed.length) {
+      view.setFloat32(0, computed[k]);
+      bits[k] = view.getUint32(0);
+    } else {
+      bits[k] = (bits[k - 3] ^ 0x80000000) >>> 0;
+    }
+  }
+  return new Float32Array(bits.buffer);
+}
+
 // The fraction as a double, near enough for words and comparisons: its
 // 17-digit decimal read back.
 export const toNumber = (r) => Number(decimal(r, 17));

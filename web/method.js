@@ -109,20 +109,27 @@ function frac(numerator, denominator) {
   return piece(`<mfrac>${numerator.m}${denominator.m}</mfrac>`, spoken, true);
 }
 
+// Brackets as tall as the text, as printed mathematics has them around (k - 1):
+// stretched, Chromium draws them far taller than what they hold.
+const OPEN = () => piece('<mo stretchy="false">(</mo>', "open bracket");
+const CLOSE = () => piece('<mo stretchy="false">)</mo>', "close bracket");
 const bracket = (...parts) => {
   const inner = row(...parts);
-  return piece(`<mrow><mo>(</mo>${inner.m}<mo>)</mo></mrow>`, `open bracket ${inner.s} close bracket`, true);
+  return piece(`<mrow>${OPEN().m}${inner.m}${CLOSE().m}</mrow>`, `open bracket ${inner.s} close bracket`, true);
 };
 
 // y(0), y'(0), y(x): a function's value, its brackets not stretched.
 function valueAt(name, argument) {
-  return piece(`<mrow>${name.m}<mo stretchy="false">(</mo>${argument.m}<mo stretchy="false">)</mo></mrow>`,
-    `${name.s} of ${argument.s}`);
+  return piece(`<mrow>${name.m}${OPEN().m}${argument.m}${CLOSE().m}</mrow>`, `${name.s} of ${argument.s}`);
 }
 
+// y′ and y″: the prime an operator after the name, on its baseline, as the prime
+// character is already raised. In a superscript (msup) Chromium and WebKit raise
+// it a second time, to a tick floating above the y.
+const PRIMES = ["", "\u2032", "\u2033"];
 const PRIME_WORDS = ["", "prime", "double prime"];
 const primed = (name, count) =>
-  piece(`<msup><mi>${name}</mi><mo>${"\u2032".repeat(count)}</mo></msup>`, `${name} ${PRIME_WORDS[count]}`);
+  piece(`<mrow><mi>${name}</mi><mo>${PRIMES[count]}</mo></mrow>`, `${name} ${PRIME_WORDS[count]}`);
 
 const x = () => mi("x");
 const k = () => mi("k");
@@ -321,8 +328,8 @@ export function appliedSteps(lastPower, y0, dy0) {
   // with the last. Each series starts a line.
   const group = (factor, terms) => {
     if (terms.length > 0) {
-      terms[0].unshift(factor, TIMES(), mo("(", "open bracket"));
-      terms.at(-1).push(mo(")", "close bracket"));
+      terms[0].unshift(factor, TIMES(), OPEN());
+      terms.at(-1).push(CLOSE());
     }
     return terms;
   };
@@ -358,7 +365,12 @@ export function appliedSteps(lastPower, y0, dy0) {
         "as a multiple of y(0) or of y'(0):",
       fundamental: "Gathering the terms of y(0) and those of y'(0) gives two series, each a solution on its own; " +
         "every solution is a combination of them:",
-      values: "With the values the program read put in, each float being an exact fraction, the coefficients are:",
+      values: "With the values the program read put in, each float being an exact fraction, the coefficients are " +
+        (values !== null && values.rows.some((r) => r.approximate)
+          ? `exact fractions too. Where a fraction's numerator or denominator has more than ${SHORT_DIGITS} digits, ` +
+            `too many to read, it is shown as its decimal rounded to ${DECIMAL_DIGITS} significant digits, after ≈ ` +
+            "(approximately equal), or after = when that decimal is the fraction itself:"
+          : "exact fractions too:"),
       cut: cut ? `Beyond the power ${METHOD_CAP} the steps go on in the same way, up to the power ${lastPower}.` : "",
     },
   };

@@ -10,6 +10,7 @@
 // readers little of MathML, and both engines then say the same words, signs and
 // fractions in them ("minus", "over"). Fed as the other views are (page.js): the
 // start of each run and each whole run.
+import { storedNote } from "./exact_coefficients.js";
 import { appliedSteps, derivation } from "./method.js";
 import { floatText, termTexts } from "./program_output.js";
 import { seriesForms } from "./series_forms.js";
@@ -89,9 +90,12 @@ export function mountMethod() {
         $("method-copied").textContent = `The ${label} form is selected: copy it with Ctrl+C.`;
       }
     });
-    row.append(caption, field, copy);
+    // On paper the form is text, as a field shows only what fits in it.
+    const printed = document.createElement("p");
+    printed.className = "form-printed";
+    row.append(caption, field, copy, printed);
     $("method-form-list").append(row);
-    fields.set(name, field);
+    fields.set(name, [field, printed]);
   }
 
   function show(run) {
@@ -99,8 +103,9 @@ export function mountMethod() {
     const terms = termTexts(run.line) ?? [];
     const lastPower = terms.length > 0 ? terms.at(-1)[0] : 0;
     const applied = appliedSteps(lastPower, run.y0, run.dy0);
-    $("method-run").textContent = `For the last run, N = ${run.termCount}, y(0) = ${floatText(run.y0)}, ` +
-      `y'(0) = ${floatText(run.dy0)}, up to its last printed power, ${lastPower}.`;
+    const stored = [["y(0)", run.y0], ["y'(0)", run.dy0]].map(([name, value]) => storedNote(name, value, floatText(value)));
+    $("method-run").textContent = [`For the last run, N = ${run.termCount}, y(0) = ${floatText(run.y0)}, ` +
+      `y'(0) = ${floatText(run.dy0)}, up to its last printed power, ${lastPower}.`, ...stored].join(" ").trim();
     const steps = $("method-steps");
     steps.replaceChildren(paragraph(applied.prose.steps), ...applied.steps.map(equation));
     if (applied.cut) steps.append(paragraph(applied.prose.cut));
@@ -108,7 +113,17 @@ export function mountMethod() {
     $("method-values").replaceChildren(...(applied.values === null ? [] : [paragraph(applied.prose.values),
       equation(applied.values)]));
     const {forms, reason} = seriesForms(run.line);
-    for (const [name, field] of fields) field.value = forms === null ? "" : forms[name];
+    for (const [name, [field, printed]] of fields) {
+      field.value = forms === null ? "" : forms[name];
+      // On paper, broken only after the sign between two terms, never inside a
+      // number ("4.82838e-" and "29" on two lines): each term and the sign after
+      // it a unit that is not broken.
+      printed.replaceChildren(...field.value.split(/(?<= [+-]) /).flatMap((unit, i) => {
+        const span = document.createElement("span");
+        span.textContent = unit;
+        return i === 0 ? [span] : [" ", span];
+      }));
+    }
     $("method-form-list").hidden = forms === null;
     $("method-forms-note").textContent = forms === null ? `No other forms: ${reason}.` : "";
     $("method-copied").textContent = "";

@@ -219,8 +219,31 @@ function updateDownload() {
     : "";
 }
 
+// After the run's end, beside its status, what it means and how to start again,
+// in words: a student reads "exit status 0" as nothing, and what is typed then
+// goes nowhere. Said to a screen reader too when something is typed after the end.
+const endNote = document.createElement("span");
+endNote.id = "end-note";
+status.after(" ", endNote);
+let endNoteSaid = false;
+function endWords(text) {
+  const code = /^exit status (\d+)$/.exec(text)?.[1];
+  const what = code === undefined ? (text === "stopped" ? "You stopped the program." : "")
+    : code === "0" ? "0 means the program finished with no error."
+    : `${code} means the program ended with an error, which its message above says.`;
+  return `${what} To start again, press Run again.`.trim();
+}
+function typedAfterEnd() {
+  if (running || endNoteSaid || endNote.textContent === "") return;
+  endNoteSaid = true;
+  endNote.textContent = `The program has ended: what is typed goes nowhere. ${endNote.textContent}`;
+  say([endNote.textContent]);
+}
+
 function ended(text) {
   running = false;
+  endNote.textContent = endWords(text);
+  endNoteSaid = false;
   finishNote(1);
   finishNote(2);
   sayUnsaid([text, ...announcements]);
@@ -318,6 +341,7 @@ function start() {
   running = true;
   body.classList.add("live");
   setStatus("running", false);
+  endNote.textContent = "";
   updateDownload();
   readSeriesLine = seriesLineReader();
   run = joinRun(showRun);
@@ -366,6 +390,7 @@ function sendLine(text) {
 function enter() {
   const text = keys.value;
   newLine();
+  typedAfterEnd();
   if (accepting()) sendLine(text);
   afterChange();
 }
@@ -433,6 +458,7 @@ keys.addEventListener("keydown", (event) => {
 keys.addEventListener("input", () => {
   if (!accepting()) {
     keys.value = "";
+    typedAfterEnd();
     return;
   }
   const lines = keys.value.split(/\r\n|\r|\n/);

@@ -34,9 +34,6 @@ import { saveFile } from "./save_file.js";
 import { speak } from "./spoken.js";
 
 const {POINTS, label} = plotMath;
-const RUN_STYLES = 6;
-// The dash pattern of each run's curves, with its colour (page.css, .run0 ...).
-const DASHES = ["", "9 4", "2 3", "10 3 2 3", "5 5", "14 4"];
 // The SVG saved stands alone: the light scheme's colours (page.css's) written
 // into it.
 const LIGHT = {"plot-grid": "#e3e6ea", "plot-frame": "#8a939c", "plot-exact": "#868e96", run0: "#0072b2",
@@ -59,8 +56,9 @@ function csv(runs, data) {
 }
 
 const esc = (text) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;");
-const dashOf = (i) => DASHES[i % RUN_STYLES];
-const dashAttribute = (i) => (dashOf(i) === "" ? "" : ` stroke-dasharray="${dashOf(i)}"`);
+// Each run's curves: its colour's class (page.css, .run0 ...) and dash pattern.
+const colourOf = (i) => plotMath.runStyle(i).colour;
+const dashOf = (i) => plotMath.runStyle(i).dash;
 
 // The indices of the runs, one for each initial pair, in the order the runs
 // first have it.
@@ -100,15 +98,16 @@ function draw(runs, data, shown, width, ph, standalone = false) {
   const pairs = pairsOf(runs, shown);
   const legend = standalone
     ? [...pairs.map((i) => [`exact, y(0) = ${runs[i].y0}, y'(0) = ${runs[i].dy0}`, "plot-exact", "", 4]),
-      ...shown.map((i) => [`series, ${label(runs[i])}`, `run${i % RUN_STYLES}`, dashOf(i), 2.5])]
+      ...shown.map((i) => [`series, ${label(runs[i])}`, colourOf(i), dashOf(i), 2.5])]
     : [];
   const height = g.height + (standalone ? 12 + legend.length * 20 : 0);
   const clampY = (v) => Math.max(-5000, Math.min(5000, v)).toFixed(1);
   // A line's class, and in the file saved its colour.
   const ink = (cls) => `class="${cls}"` + (standalone ? ` stroke="${LIGHT[cls]}"` : "");
-  const line = (ys, map, cls, w, dash = "") => `<polyline fill="none" ${ink(cls)} stroke-width="${w}"${
+  // A line through ys, the values at xs from index `from` on.
+  const line = (ys, map, cls, w, dash = "", from = 0) => `<polyline fill="none" ${ink(cls)} stroke-width="${w}"${
     dash === "" ? "" : ` stroke-dasharray="${dash}"`} points="${
-    ys.map((y, i) => `${px(xs[i]).toFixed(1)},${clampY(map(y))}`).join(" ")}"/>`;
+    ys.map((y, i) => `${px(xs[from + i]).toFixed(1)},${clampY(map(y))}`).join(" ")}"/>`;
   const out = [`<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="0 0 ${width} ${height}" ` +
     `font-family="system-ui, sans-serif" font-size="${FONT}">`];
   if (standalone) out[0] = out[0].replace(">", ` fill="#1b1d1f"><rect width="100%" height="100%" fill="#ffffff"/>`);
@@ -127,9 +126,15 @@ function draw(runs, data, shown, width, ph, standalone = false) {
     `<text x="${left + 6}" y="${top2 + 16}">relative error (log scale)</text>`,
     `<g clip-path="url(#p1)">`);
   for (const i of pairs) out.push(line(columns[i].ys, py, "plot-exact", 4));
-  for (const i of shown) out.push(line(columns[i].ss, py, `run${i % RUN_STYLES}`, 2, dashOf(i)));
+  for (const i of shown) out.push(line(columns[i].ss, py, colourOf(i), 2, dashOf(i)));
   out.push(`</g><g clip-path="url(#p2)">`);
-  for (const i of shown) out.push(line(columns[i].rs, pe, `run${i % RUN_STYLES}`, 2, dashOf(i)));
+  // The relative error where it is above 0 (none on a logarithmic scale where the
+  // series is exact): a line for each stretch of such samples.
+  for (const i of shown) {
+    for (const [first, last] of plotMath.positiveStretches(columns[i].rs)) {
+      out.push(line(columns[i].rs.slice(first, last + 1), pe, colourOf(i), 2, dashOf(i), first));
+    }
+  }
   out.push("</g>");
   legend.forEach(([text, cls, dash, w], i) => {
     const y = g.height + 14 + i * 20;
@@ -183,7 +188,7 @@ export function mountPlot() {
     });
     runs.forEach((run, i) => {
       items.push(`<li data-run="${i}"><button type="button" aria-pressed="true" title="Show or hide this series">` +
-        `${swatch(`run${i % RUN_STYLES}`, 2.5, dashOf(i))}series, ${esc(label(run))}</button></li>`);
+        `${swatch(colourOf(i), 2.5, dashOf(i))}series, ${esc(label(run))}</button></li>`);
     });
     legend.innerHTML = items.join("");
   }
@@ -292,10 +297,10 @@ export function mountPlot() {
       if (inside(y, top1)) marks.push(`<circle class="plot-marker plot-exact" cx="${at}" cy="${y.toFixed(1)}" r="5" stroke-width="2.5"/>`);
     }
     reading.runs.forEach((run, j) => {
-      const cls = `plot-marker run${shown[j] % RUN_STYLES}`;
+      const cls = `plot-marker ${colourOf(shown[j])}`;
       const y = py(run.series), e = pe(run.relative);
       if (inside(y, top1)) marks.push(`<circle class="${cls}" cx="${at}" cy="${y.toFixed(1)}" r="3.5" stroke-width="2"/>`);
-      if (inside(e, top2)) marks.push(`<circle class="${cls}" cx="${at}" cy="${e.toFixed(1)}" r="3.5" stroke-width="2"/>`);
+      if (run.relative > 0 && inside(e, top2)) marks.push(`<circle class="${cls}" cx="${at}" cy="${e.toFixed(1)}" r="3.5" stroke-width="2"/>`);
     });
     layer.innerHTML = marks.join("");
   }

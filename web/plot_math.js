@@ -211,7 +211,17 @@ export function readout(runs, from, to, x, points = POINTS) {
     return {n: run.n, y0: run.y0, dy0: run.dy0, pair, exact: y, series, error: series - y,
       relative: relativeError(series, y, size)};
   });
-  return {x: at, index, exact, runs: read};
+  return {x: at, index, step: (to - from) / (points - 1), exact, runs: read};
+}
+
+// x as a reading gives it: to the decimal place that tells one sample from the
+// next (the samples `step` apart), rather than the sample's own digits (2.14
+// for 2.135625 when the samples are 0.010625 apart); without a step, to 6
+// significant digits.
+export function readingX(x, step) {
+  if (!(step > 0)) return numberText(rounded(x, 6));
+  const places = Math.min(20, Math.max(0, Math.ceil(-Math.log10(step))));
+  return numberText(Number(x.toFixed(places)) + 0);
 }
 
 // A readout in one sentence, for the screen reader and the eye: x, the exact
@@ -230,7 +240,7 @@ export function readoutText(reading) {
       `error ${error(run.error)}, relative error ${error(run.relative)}`);
   }
   if (phrases.length === 0) phrases.push("nothing is drawn");
-  return `At x = ${value(reading.x)}: ${phrases.join("; ")}.`;
+  return `At x = ${readingX(reading.x, reading.step)}: ${phrases.join("; ")}.`;
 }
 
 // Round values for the ticks of [lo, hi], about `count` of them, each with its
@@ -285,6 +295,32 @@ export function decadeTicks(bottom, top) {
   return out;
 }
 
+// The stretches of consecutive samples whose value is above 0, as [first, last]
+// index pairs: the relative error is drawn on a logarithmic scale, where 0 has
+// no place, so where the series is exact nothing is drawn.
+export function positiveStretches(values) {
+  const stretches = [];
+  let first = -1;
+  values.forEach((v, i) => {
+    if (v > 0 && first < 0) first = i;
+    if (!(v > 0) && first >= 0) {
+      stretches.push([first, i - 1]);
+      first = -1;
+    }
+  });
+  if (first >= 0) stretches.push([first, values.length - 1]);
+  return stretches;
+}
+
+// Each run's colour (the class run0 .. run5, page.css) and dash pattern, by its
+// place: six colours, and six dashes shifted by one for each six runs, so that
+// up to 36 runs each have a pair of their own (two runs of one colour differ in
+// dash), and neighbours differ in both.
+const DASHES = ["", "9 4", "2 3", "10 3 2 3", "5 5", "14 4"];
+export function runStyle(i) {
+  return {colour: `run${i % 6}`, dash: DASHES[(i + Math.floor(i / 6)) % 6]};
+}
+
 export function label(run) {
   return `N = ${run.n}, y(0) = ${run.y0}, y'(0) = ${run.dy0}`;
 }
@@ -296,6 +332,10 @@ export function describe(runs, from, to) {
     if (to > 0) at.push(departure(run, 1e-3, 1, to));
     if (from < 0) at.push(departure(run, 1e-3, -1, -from));
     const found = at.filter(isFinite).map((x) => `x ≈ ${x.toFixed(2)}`);
+    const sides = [...(to > 0 ? [1] : []), ...(from < 0 ? [-1] : [])];
+    if (sides.every((sign) => errorsOnGrid(run, sign).every((e) => e === 0))) {
+      return `${label(run)}: the series is the solution itself, so its error is 0 and nothing is drawn below.`;
+    }
     return `${label(run)}: ` + (found.length > 0 ? `the error passes 1e-3 at ${found.join(" and ")}.`
       : "the error stays below 1e-3 here.");
   });

@@ -504,7 +504,8 @@ test(async function worked_example() {
 test(async function end_of_input() {
   // Ctrl-D at an empty line ends the input; after text it sends the text; the
   // button does what Ctrl-D does. The message is standard error, shown apart,
-  // and passes an axe audit.
+  // and passes an axe audit; beside the exit status, what it means and how to
+  // start again.
   const cases = [
     // [what to do at each prompt], status, how the transcript ends, the message
     [[["N=", "key"]], 1, "N=\n" + noNumber("N"), "N"],
@@ -533,6 +534,10 @@ test(async function end_of_input() {
       await waitForStatus(page, `exit status ${status}`);
       const screen = await transcriptText(page);
       expect(screen.endsWith(ending), `the transcript ends ${shorten(screen, screen.length)}`);
+      expectEqual(await page.evaluate(() => document.getElementById("end-note").textContent), status === 0
+        ? "0 means the program finished with no error. To start again, press Run again."
+        : `${status} means the program ended with an error, which its message above says. To start again, press Run again.`,
+      "the words beside the exit status");
       if (name !== null) {
         const styled = await page.evaluate(() => {
           const errors = Array.from(document.querySelectorAll("#transcript .err"));
@@ -567,6 +572,8 @@ test(async function run_again_and_stop() {
   await page.click("#stop");
   await waitForStatus(page, "stopped");
   await expectSpoken(page, [SPOKEN_BANNER, "Please enter the boundary values:\ny of 0 equals", "stopped"]);
+  expectEqual(await page.evaluate(() => document.getElementById("end-note").textContent),
+    "You stopped the program. To start again, press Run again.", "the words beside the status after Stop");
   await page.click("#run-again");
   await waitForScreen(page, "N=");
   await expectSpoken(page, [SPOKEN_BANNER]);
@@ -1052,7 +1059,8 @@ test(async function plot_on_a_phone() {
     `the CSV runs from ${rows[1].split(",")[0]} to ${rows[rows.length - 1].split(",")[0]}`);
   const svg = (await download(page, "plot-svg")).toString("utf8");
   expect(svg.startsWith("<svg xmlns=\"http://www.w3.org/2000/svg\"") && svg.endsWith("</svg>") &&
-    (svg.match(/<polyline /g) || []).length === 3, "the SVG is not the picture of one run");
+    (svg.match(/<polyline /g) || []).length === 4, "the SVG is not the picture of one run (the exact solution, the " +
+    "series, and its error either side of x = 0, sample 480 of [-3, 2], where the series is exact and nothing is drawn)");
   // An interval that cannot be drawn is said so beside the fields, politely,
   // and the plot stays; one that can be clears the note.
   const typeInterval = (from, to) => page.evaluate(([from, to]) => {
@@ -1197,10 +1205,10 @@ test(async function table_explains_itself() {
   let state = await tableState(page);
   expect(state.shown, "no table after the worked example");
   for (const words of ["ε = 2^-23, the gap between 1 and the next float", "each step rounds once, adding at most ε/2",
-    "−0 (k = 4, 5) is the sign of a zero quotient"]) {
+    "−0 (k = 4, 5) is zero with a minus sign"]) {
     expect(state.summary.includes(words), `the summary does not say ${JSON.stringify(words)}: ${state.summary}`);
   }
-  expect(state.summary.split("sign of a zero quotient").length === 2, `−0 is explained more than once: ${state.summary}`);
+  expect(state.summary.split("zero with a minus sign").length === 2, `−0 is explained more than once: ${state.summary}`);
   expect(!state.summary.includes("README"), `the summary points elsewhere: ${state.summary}`);
   expectEqual(state.rows.filter(([, , value]) => value === "-0").map(([, k]) => k).join(), "4,5",
     "the rows of −0 (by hand: a_4 = −0/12 and a_5 = −0/20; a_7 and a_8 are −(−0)/… = 0)");
@@ -1216,6 +1224,119 @@ test(async function table_explains_itself() {
   expect(note.includes("y(0) is beyond 3.40282e+38, the largest single-precision number") && note.includes("nothing to draw"),
     `the plot's note: ${note}`);
   await expectNoViolation(page, "with infinite entries in the table");
+  await closePage(session);
+});
+
+test(async function odd_inputs() {
+  // What a student may not expect, said in words:
+  // - y(0) = 0.1 is held as the float 0.100000001490116119384765625 (Python:
+  //   Decimal(struct.unpack('<f', struct.pack('<f', 0.1))[0])): said, cut after 15
+  //   digits, in the method and under the table; the method's a_9, whose
+  //   denominator 2^27·12960 = 1739461754880 has 13 digits (by hand), is shown
+  //   after ≈, and the sentence over the values says why;
+  // - after the end, beside "exit status 0", what it means and how to start
+  //   again; something typed then goes nowhere, which the page says then, to a
+  //   screen reader too;
+  // - y(0) = -0, y'(0) = 0: the typed −0 said as typed; the series and the
+  //   solution are 0, so the error panel draws nothing, and marks nothing when read;
+  // - y(0) = 1e39: for N = 13 a row for each k to 12, the last printed power
+  //   (Infinity at k = 0, 6, 12, -Infinity at 3, 9, 0 and -0 between, by hand from
+  //   a_k = -a_(k-3)); for N = 100 rows to k = 90, and the rest said to go on to 99.
+  const session = await openPage({ width: 880, height: 1000 });
+  const { page } = session;
+  const said = (page) => page.evaluate(() => ({
+    run: document.getElementById("method-run").textContent,
+    values: document.getElementById("method-values").textContent,
+    a9: document.querySelectorAll("#method-values mtr")[9]?.textContent ?? "",
+    table: document.getElementById("table-summary").textContent,
+  }));
+  await runSeries(page, "13", "0.1", "-2.5");
+  const tenth = await said(page);
+  const stored = "y(0) = 0.1 is stored as 0.100000001490116…, the nearest single-precision number.";
+  expect(tenth.run.includes(stored) && tenth.table.includes(stored),
+    `the method and the table do not say how 0.1 is stored: ${tenth.run} | ${tenth.table}`);
+  expect(tenth.a9.includes("≈") && /more than 12 digits.*≈/.test(tenth.values),
+    `a_9 (${tenth.a9}) is not shown after ≈ with why: ${tenth.values.slice(0, 400)}`);
+
+  await page.press("Enter");
+  await waitForStatus(page, "exit status 0");
+  const ending = () => page.evaluate(() => {
+    const note = document.getElementById("end-note");
+    const [n, f] = [note.getBoundingClientRect(), note.parentElement.getBoundingClientRect()];
+    return { text: note.textContent, inFooter: note.parentElement.tagName === "FOOTER" && n.width > 0 && n.top >= f.top &&
+      n.bottom <= f.bottom && n.bottom <= window.innerHeight, spoken: document.getElementById("spoken").lastElementChild?.textContent ?? "" };
+  });
+  const ended = await ending();
+  expectEqual(ended.text, "0 means the program finished with no error. To start again, press Run again.",
+    "the words beside the exit status");
+  expect(ended.inFooter, "the words are not shown beside the status");
+  const screen = await transcriptText(page);
+  await type(page, "7");
+  await page.press("Enter");
+  await sleep(200);
+  const typedAfter = await ending();
+  expectEqual(await transcriptText(page), screen, "the transcript after typing at the end");
+  expectEqual(typedAfter.text, "The program has ended: what is typed goes nowhere. " + ended.text,
+    "the words beside the exit status after typing");
+  expect(typedAfter.spoken.includes("press Run again") && !ended.spoken.includes("press Run again"),
+    `a screen reader is not told how to start again when something is typed: ${typedAfter.spoken}`);
+
+  await click(page, "run-again");
+  expectEqual((await ending()).text, "", "the words beside the status while a run goes");
+  await click(page, "plot-clear");  // the plot keeps runs until then
+  await runSeries(page, "13", "-0", "0");
+  const zero = await said(page);
+  expect(zero.table.includes("y(0) = −0 as typed: a float keeps the minus sign of a zero, and −0 equals 0.") &&
+    !zero.table.includes("quotient"), `the typed −0 under the table: ${zero.table}`);
+  await page.evaluate(() => document.getElementById("plot-picture").focus());
+  await page.press("End");
+  await sleep(100);
+  const errorPanel = await page.evaluate(() => {
+    const svg = document.querySelector("#plot-picture svg");
+    const panel = svg.querySelector("#p2 rect");
+    const top = Number(panel.getAttribute("y"));
+    return { lines: svg.querySelectorAll("g[clip-path='url(#p2)'] polyline").length,
+      markers: [...svg.querySelectorAll("#plot-cursor circle")].filter((c) => Number(c.getAttribute("cy")) >= top).length };
+  });
+  expectEqual(JSON.stringify(errorPanel), '{"lines":0,"markers":0}', "what the error panel draws for a zero error");
+  const zeroSummary = await page.evaluate(() => document.getElementById("plot-summary").textContent);
+  expect(zeroSummary.endsWith("the series is the solution itself, so its error is 0 and nothing is drawn below."),
+    `the text under the plot does not say why nothing is drawn of the error: ${zeroSummary}`);
+
+  const rowsOf = (state) => state.rows.map(([, k, value]) => `${k}:${value}`).join(" ");
+  await click(page, "run-again");
+  await runSeries(page, "13", "1e39", "0");
+  let state = await tableState(page);
+  expectEqual(rowsOf(state), "0:Infinity 1:0 2:0 3:-Infinity 4:-0 5:-0 6:Infinity 7:0 8:0 9:-Infinity 10:-0 11:-0 12:Infinity",
+    "the rows for y(0) = 1e39, N = 13");
+  await click(page, "run-again");
+  await runSeries(page, "100", "1e39", "0");
+  state = await tableState(page);
+  expectEqual(`${state.rows.length} ${state.rows.at(-1)[1]}:${state.rows.at(-1)[2]}`, "91 90:Infinity", "the last row for N = 100");
+  const beyond = "Beyond k = 90 the entries go on in the same way, each the one three places before with its sign changed, up to k = 99.";
+  expect(state.summary.endsWith(beyond), `the summary for N = 100 does not end with ${beyond}: ${state.summary}`);
+  await closePage(session);
+});
+
+test(async function twelve_runs() {
+  // Twelve runs (N = 5 to 16, y(0) = 1, y'(0) = 0, from a lecture link): each
+  // series' curve and its legend swatch with a colour and dash of its own, as the
+  // engine computes their style (no two runs alike: N = 5 and N = 11 were both
+  // solid blue).
+  const runs = Array.from({ length: 12 }, (_, i) => `run=${i + 5};1;0`).join("&");
+  const session = await openPage({ width: 1280, height: 800 }, `${pageUrl}#v1&${runs}&open=plot`);
+  const { page } = session;
+  await waitForNote(page, "This lecture link's 12 runs are shown.", 60);
+  const styles = await page.evaluate(() => {
+    const style = (e) => `${getComputedStyle(e).stroke} ${e.getAttribute("stroke-dasharray") ?? "solid"}`;
+    return {
+      curves: [...document.querySelectorAll("#plot-picture g[clip-path='url(#p1)'] polyline")].slice(1).map(style),
+      swatches: [...document.querySelectorAll("#plot-legend button .swatch line")].map(style),
+    };
+  });
+  expectEqual(String(styles.curves.length), "12", "the series' curves");
+  expectEqual(String(new Set(styles.curves).size), "12", `different colours and dashes among ${styles.curves.join(", ")}`);
+  expectEqual(styles.swatches.join(", "), styles.curves.join(", "), "the legend's swatches, run by run");
   await closePage(session);
 });
 
@@ -1248,6 +1369,35 @@ test(async function method_section() {
   });
   expect(state.shown && state.derivation >= 5 && state.drawn,
     `the method: shown ${state.shown}, ${state.derivation} equations derived, drawn and hidden from screen readers: ${state.drawn}`);
+  // Drawn legibly, by the boxes the engine gives: each prime beside its y, at
+  // its size and its top (not a script's tick floating above it); each bracket
+  // as tall as that of y(0) (not stretched: Chromium stretched those of (k − 1)k
+  // far taller); each subscript lower than its letter, at 10 pixels or more.
+  const drawnForms = await page.evaluate(() => {
+    const box = (e) => e.getBoundingClientRect();
+    const primes = [...document.querySelectorAll("#method mo")].filter((mo) => /[′″]/.test(mo.textContent)).map((mo) => {
+      const [y, p] = [box(mo.previousElementSibling), box(mo)];
+      const size = (e) => getComputedStyle(e).fontSize;
+      return {name: mo.previousElementSibling.textContent + mo.textContent,
+        beside: p.left >= y.left + 0.6 * y.width && p.left <= y.right + 0.3 * y.width,
+        level: Math.abs(p.top - y.top) <= 0.4 * y.height && size(mo) === size(mo.previousElementSibling)};
+    });
+    // Against the bracket of y(0) in the last step derived, which holds a digit.
+    const opening = (within) => [...document.querySelectorAll(`${within} mo`)].filter((mo) => mo.textContent === "(");
+    const line = box(opening("#method-derivation .equation:last-child")[0]).height;
+    const brackets = opening("#method").map((mo) => box(mo).height - line);
+    const subscripts = [...document.querySelectorAll("#method-steps msub")].map((msub) => {
+      const [base, script] = [box(msub.firstElementChild), box(msub.lastElementChild)];
+      return {lower: script.bottom > base.bottom, size: parseFloat(getComputedStyle(msub.lastElementChild).fontSize)};
+    });
+    return {primes, brackets, subscripts};
+  });
+  expect(drawnForms.primes.length === 8 && drawnForms.primes.every((p) => p.beside && p.level),
+    `of ${drawnForms.primes.length} primes (8: y″ three times and y′ once derived, y′(0) in a_1, a_4, a_7 and the series), not beside their y at its size: ${JSON.stringify(drawnForms.primes.filter((p) => !p.beside || !p.level))}`);
+  expect(drawnForms.brackets.length >= 20 && drawnForms.brackets.every((taller) => taller <= 0.5),
+    `brackets taller than y(0)'s, by ${drawnForms.brackets.map((r) => r.toFixed(1))} pixels`);
+  expect(drawnForms.subscripts.length === 17 && drawnForms.subscripts.every((s) => s.lower && s.size >= 10),
+    `of 17 subscripts (a_0 … a_9, a_0 … a_6 in the steps), ${drawnForms.subscripts.length} there, these not below their letter or small: ${JSON.stringify(drawnForms.subscripts.filter((s) => !s.lower || s.size < 10))}`);
   expectEqual(String(state.steps.length), "10", "the steps a_0 to a_9");
   const want = [[3, "minus y of 0 over 6", "y(0)6"], [4, "minus y prime of 0 over 12", "y′(0)12"],
     [6, "y of 0 over 180", "y(0)180"], [7, "y prime of 0 over 504", "y′(0)504"], [9, "minus y of 0 over 12960", "y(0)12960"]];
@@ -1967,7 +2117,8 @@ test(async function printed() {
   // Printed to PDF (A4) in the dark scheme, with the table of coefficients
   // closed on the screen: the page is light; the PDF's text holds the run's
   // dialogue and series line, the plot's legend, the text under the plot to its
-  // last words, the whole table (its last row and the text under it), and no
+  // last words, the whole table (its last row and the text under it), the
+  // series' other forms whole (on the screen, fields that show what fits), and no
   // button's text; the picture's two panels are on one page. Where the engine's
   // driver cannot print (WebKit's), it is skipped.
   const session = await openPage({ width: 1280, height: 800, colorScheme: "dark" });
@@ -1990,6 +2141,7 @@ test(async function printed() {
     table: document.getElementById("table-summary").textContent,
     lastRow: document.querySelector("#table-rows tr:last-child td:nth-child(4)").textContent,
     tableOpen: document.querySelector("#table details").open,
+    forms: ["latex", "python", "plain"].map((name) => document.getElementById(`method-form-${name}`).value),
   }));
   expect(!shown.tableOpen, "the table is open before printing");
   const file = path.join(scratch, "printed.pdf");
@@ -2003,7 +2155,8 @@ test(async function printed() {
     ["the plot's legend", "series, N = 40, y(0) = 1, y'(0) = 0"],
     ["the text under the plot, to its last words", shown.summary.split(" ").slice(-12).join(" ")],
     ["the start of the text under the plot", shown.summary.split(" ").slice(0, 8).join(" ")],
-    ["the table's last row's exact value", shown.lastRow], ["the text under the table, to its last words", shown.table.split(" ").slice(-8).join(" ")]]) {
+    ["the table's last row's exact value", shown.lastRow], ["the text under the table, to its last words", shown.table.split(" ").slice(-8).join(" ")],
+    ...shown.forms.map((form, i) => [`the series' ${["LaTeX", "Python", "plain"][i]} form`, form])]) {
     expect(flat.includes(squeeze(words)), `the PDF does not hold ${what}: ${JSON.stringify(words)}`);
   }
   // The series line as text taken from the PDF: its printed lines, each ending
@@ -2015,6 +2168,13 @@ test(async function printed() {
   while (last >= 0 && last + 1 < printedLines.length && printedLines[last].endsWith("+")) last++;
   expectEqual(printedLines.slice(first, last + 1).join(""), line, "the series line taken from the PDF");
   expect(last > first, `the series line of N = 40 is printed on ${last - first + 1} line`);
+  // Each form's lines end with the sign between two terms, never inside a number.
+  const formLines = text.split("The series in other forms")[1]?.split("\n").map((l) => l.trim())
+    .filter((l) => /^(1|[-+]?\s*\d|10\^|\d)/.test(l) && /[\dx{}*^.+-]$/.test(l)) ?? [];
+  const lastLines = shown.forms.map((form) => form.split(" ").at(-1));
+  const inside = formLines.filter((l) => !/ [+-]$/.test(l) && !lastLines.some((last) => l.endsWith(last)));
+  expect(formLines.length >= 6 && inside.length === 0,
+    `the forms' printed lines (${formLines.length}) that end inside a term: ${JSON.stringify(inside)}`);
   for (const button of ["Ctrl-D", "Run again", "Download", "Default", "Clear", "CSV", "SVG", "Link", "Copy"]) {
     expect(!text.includes(button), `the PDF holds a button's text, ${JSON.stringify(button)}`);
   }
@@ -2087,6 +2247,13 @@ test(async function plot_readout() {
   const expectReading = (state, runs, x, what, said) => {
     const reading = plotMath.readout(runs, state.from, state.to, x);
     expectEqual(state.text, plotMath.readoutText(reading), `${what}: the text under the picture`);
+    // Its x to the plot's scale: within half a sample of the sample read, in no
+    // more decimals than tell one sample from the next (two for samples 0.0106 apart).
+    const shownX = /^At x = (-?[\d.]+):/.exec(state.text)?.[1] ?? "";
+    const spacing = (state.to - state.from) / (plotMath.POINTS - 1);
+    expect(Math.abs(Number(shownX) - reading.x) <= spacing / 2 &&
+      (shownX.split(".")[1] ?? "").length <= Math.ceil(-Math.log10(spacing)),
+    `${what}: x is written ${shownX} for the sample at ${reading.x}, ${spacing} from the next`);
     expect(state.x === reading.x, `${what}: read at x = ${state.x}, expected ${reading.x}`);
     const [left, pw] = state.panel;
     const px = left + (reading.x - state.from) / (state.to - state.from) * pw;

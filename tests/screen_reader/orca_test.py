@@ -456,11 +456,13 @@ RECURRENCE = "a sub k equals minus a sub k minus 3, over, open bracket k minus 1
 TABS = 40
 # With --readout: each key pressed on the plot's slider and the reading then said:
 # plot_math.js's readoutText of the worked example's plot (0 ≤ x ≤ 4.5, 801
-# samples) at x = 4.5 and at the sample before it, in web/spoken.js's words, as
-# the page test's plot_readout checks the slider's aria-valuetext against them.
+# samples) at x = 4.5 and at the sample before it, 4.494375 (its x to three
+# places, the first finer than the samples' spacing, 0.005625), in
+# web/spoken.js's words, as the page test's plot_readout checks the slider's
+# aria-valuetext against them.
 READOUT = [
     ("End", "At x equals 4.5: exact 0.617875; N equals 10: series minus 26.4413, error minus 27, relative error 27."),
-    ("Left", "At x equals 4.49437: exact 0.616589; N equals 10: series minus 26.0758, error minus 27,"
+    ("Left", "At x equals 4.494: exact 0.616589; N equals 10: series minus 26.0758, error minus 27,"
              " relative error 27."),
 ]
 # Orca's echo of those keys.

@@ -95,3 +95,43 @@ test("a chain that starts from an infinite value has no exact value; the others 
   assert.ok([4, 7].includes(facts.worstNormal.k), "the normal values' largest error is among the finite chain's");
   assert.deepEqual([facts.firstSubnormal, facts.firstZero], [-1, -1]);
 });
+
+test("a float's exact value is written cut, never rounded, and said when it is not what is shown", () => {
+  // The exact values of the floats from Python's struct and decimal modules
+  // (Decimal(struct.unpack('<f', struct.pack('<f', 0.1))[0])), cut by hand after
+  // 15 significant digits.
+  const cases = [
+    [0x3dcccccd, "0.1", "0.100000001490116…"],  // 0.100000001490116119384765625
+    [0x7f61b1e6, "3e38", "3.00000000549775…e+38"],  // 300000000549775575777803994281145270272
+    [0x3eaaaaab, "0.33333334", "0.333333343267440…"],  // 0.3333333432674407958984375
+    [0x00000001, "1e-45", "1.40129846432481…e-45"],
+    [0x4996b439, "1234567.1", "1234567.125"],  // exactly, in 10 digits
+    [0xc0200000, "-2.5", "-2.5"],
+    [0x3f800000, "1", "1"],
+  ];
+  for (const [bits, shown, text] of cases) {
+    const value = floatOf(bits);
+    assert.equal(exact.exactText(value), text, shown);
+    const note = exact.storedNote("y(0)", value, shown);
+    assert.equal(note, text === shown ? "" : `y(0) = ${shown} is stored as ${text}, the nearest single-precision number.`,
+      shown);
+  }
+  assert.equal(exact.storedNote("y'(0)", floatOf(0x80000000), "0"),
+    "y'(0) = −0 as typed: a float keeps the minus sign of a zero, and −0 equals 0.");
+  assert.equal(exact.storedNote("y'(0)", 0, "0"), "");
+  assert.equal(exact.exactText(Infinity), null);
+});
+
+test("past the computed entries, each entry is the one three places before with its sign bit flipped", () => {
+  // y(0) = 1e39 (an infinity), y'(0) = -0: the program computes a_0 .. a_2 and
+  // prints terms to x^(N-1); by hand: a_3 = -inf, a_4 = 0, a_5 = -0, a_6 = inf, ...
+  const entries = exact.entriesTo(Float32Array.from([Infinity, -0, 0]), 9);
+  const signs = Array.from(entries, (v) => (Object.is(v, -0) ? "-0" : String(v)));
+  assert.deepEqual(signs, ["Infinity", "-0", "0", "-Infinity", "0", "-0", "Infinity", "-0", "0", "-Infinity"]);
+  // Computed entries are kept as they are, and none added when they reach `last`.
+  const computed = Float32Array.from([1, 2, 0, -1 / 6]);
+  assert.deepEqual(Array.from(exact.entriesTo(computed, 2)), Array.from(computed));
+  // A NaN keeps its payload bits, its sign flipped.
+  const nan = exact.entriesTo(Float32Array.from([floatOf(0x7fc00001), 0, 0]), 3);
+  assert.equal(exact.bitsOf(nan[3]) >>> 0, 0xffc00001);
+});

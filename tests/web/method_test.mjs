@@ -126,7 +126,7 @@ test("the program's floats put in: each value is Python's fraction, shown as a s
 test("N = 10, y(0) = y'(0) = 1: the steps, the two series and the values hold the worked-out fractions", () => {
   const {steps, fundamental, values} = appliedSteps(9, 1, 1);
   const y0 = '<mrow><mi>y</mi><mo stretchy="false">(</mo><mn>0</mn><mo stretchy="false">)</mo></mrow>';
-  const dy0 = '<mrow><msup><mi>y</mi><mo>′</mo></msup><mo stretchy="false">(</mo><mn>0</mn><mo stretchy="false">)</mo></mrow>';
+  const dy0 = '<mrow><mrow><mi>y</mi><mo>′</mo></mrow><mo stretchy="false">(</mo><mn>0</mn><mo stretchy="false">)</mo></mrow>';
   // a_3 .. a_9 as worked out by hand from a_k = -a_{k-3} / ((k-1) k).
   const worked = [[3, "−", y0, 6], [4, "−", dy0, 12], [5, null], [6, "", y0, 180], [7, "", dy0, 504], [8, null],
     [9, "−", y0, 12960]];
@@ -180,7 +180,8 @@ test("the derivation: each step's words, worked out by hand, and its MathML well
   assert.equal(steps[9].math, '<math xmlns="http://www.w3.org/1998/Math/MathML" display="block">' +
     "<msub><mi>a</mi><mi>k</mi></msub><mo>=</mo><mo>−</mo><mfrac>" +
     "<msub><mi>a</mi><mrow><mi>k</mi><mo>−</mo><mn>3</mn></mrow></msub>" +
-    "<mrow><mrow><mo>(</mo><mrow><mi>k</mi><mo>−</mo><mn>1</mn></mrow><mo>)</mo></mrow><mo>\u2062</mo><mi>k</mi></mrow>" +
+    '<mrow><mrow><mo stretchy="false">(</mo><mrow><mi>k</mi><mo>−</mo><mn>1</mn></mrow><mo stretchy="false">)</mo></mrow>' +
+    "<mo>\u2062</mo><mi>k</mi></mrow>" +
     "</mfrac></math>");
 });
 
@@ -221,4 +222,33 @@ test("the steps stop at the cap, whatever N is; an infinite y(0) has no values",
   assert.deepEqual(one.steps.map((s) => s.spoken), ["a sub 0 equals y of 0"]);
   assert.deepEqual(one.values.rows.map((r) => r.spoken), ["a sub 0 equals 2"]);
   for (const bad of [-1, 1.5, NaN, 2 ** 53]) assert.throws(() => appliedSteps(bad, 1, 1), RangeError, String(bad));
+});
+
+test("primes stand on the baseline after their y, and no bracket stretches", () => {
+  // y′ and y″ as an operator after the name (MathML Core's plain <mo>′</mo>),
+  // never a superscript, which some engines raise a second time; every bracket
+  // an unstretched <mo>, as tall as the text it holds.
+  const {steps, fundamental, values} = appliedSteps(METHOD_CAP, 0.5, -2);
+  const all = [...derivation(), ...steps, fundamental, values].map((e) => e.math).join("");
+  const primes = Array.from(all.matchAll(/<mrow><mi>y<\/mi><mo>([′″])<\/mo><\/mrow>/g), (m) => m[1]);
+  assert.ok(primes.includes("′") && primes.includes("″"), "y′ and y″ are there");
+  assert.equal((all.match(/[′″]/g) ?? []).length, primes.length, "every prime is one after a y");
+  assert.doesNotMatch(all, /<msup><mi>y<\/mi>/);
+  const brackets = all.match(/<mo[^>]*>[()]<\/mo>/g);
+  assert.ok(brackets.length > 100, `${brackets.length} brackets`);
+  for (const b of brackets) assert.match(b, /^<mo stretchy="false">[()]<\/mo>$/);
+  // In words, y″ is still "y double prime" (the derivation's words are checked above).
+  assert.ok(derivation()[0].spoken.startsWith("y double prime plus"));
+});
+
+test("the sentence over the values says why an entry is shown after ≈, where one is", () => {
+  // 0.1 as a float makes a_9 = -13421773/(134217728 * 12960) (by hand: 0.1f is
+  // 13421773/2^27), a denominator of 13 digits: shown after ≈.
+  const tenth = appliedSteps(12, floatOf("3dcccccd"), floatOf("c0200000"));
+  assert.equal(tenth.values.rows[9].approximate, true);
+  assert.match(tenth.prose.values, /exact fractions too\. Where a fraction's numerator or denominator has more than 12 digits.*≈/);
+  const whole = appliedSteps(9, 1, 1);
+  assert.ok(whole.values.rows.every((r) => !r.approximate));
+  assert.ok(whole.prose.values.endsWith("the coefficients are exact fractions too:"), whole.prose.values);
+  assert.doesNotMatch(whole.prose.values, /≈/);
 });

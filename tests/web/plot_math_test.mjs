@@ -76,3 +76,39 @@ test("an interval typed is drawn only when it can be, and otherwise says why", (
     assert.deepEqual(plotMath.readInterval(from, to), want, `${from} .. ${to}`);
   }
 });
+
+test("the error is drawn only where it is above 0: stretches of samples, none for a series that is exact", () => {
+  const cases = [
+    [[0, 0, 0], []],  // y(0) = y'(0) = 0: the series and the solution are both 0
+    [[0, 1e-9, 2e-9, 0, 0, 3e-3, 0, 1], [[1, 2], [5, 5], [7, 7]]],
+    [[1, 2, 0, 4], [[0, 1], [3, 3]]],
+    [[5], [[0, 0]]],
+    [[], []],
+  ];
+  for (const [values, want] of cases) assert.deepEqual(plotMath.positiveStretches(values), want, String(values));
+});
+
+test("twelve runs, each its own pair of colour and dash; neighbours differ in both", () => {
+  const styles = Array.from({length: 12}, (_, i) => plotMath.runStyle(i));
+  assert.equal(new Set(styles.map((s) => `${s.colour}|${s.dash}`)).size, 12);
+  assert.equal(new Set(styles.map((s) => s.colour)).size, 6);
+  assert.equal(new Set(styles.map((s) => s.dash)).size, 6);
+  for (let i = 1; i < 12; i++) {
+    assert.notEqual(styles[i].colour, styles[i - 1].colour, `runs ${i - 1} and ${i}`);
+    assert.notEqual(styles[i].dash, styles[i - 1].dash, `runs ${i - 1} and ${i}`);
+  }
+  // The first run solid, as before; run 6 (the seventh) no longer solid blue like run 0.
+  assert.deepEqual(styles[0], {colour: "run0", dash: ""});
+  assert.equal(styles[6].colour, "run0");
+  assert.notEqual(styles[6].dash, "");
+});
+
+test("the text under the plot says why nothing is drawn of an error that is 0", () => {
+  // y(0) = y'(0) = 0: the series line is 0x^0 and the solution is 0.
+  const zero = {n: 13, y0: "0", dy0: "0", a: 0, b: 0, terms: [[0, 0]]};
+  assert.ok(plotMath.describe([zero], -2, 30).endsWith(
+    "N = 13, y(0) = 0, y'(0) = 0: the series is the solution itself, so its error is 0 and nothing is drawn below."));
+  // A series that is not exact (N = 4, y(0) = 1: 1 - x^3/6) is not said so.
+  const four = {n: 4, y0: "1", dy0: "0", a: 1, b: 0, terms: [[0, 1], [3, -0.166667]]};
+  assert.doesNotMatch(plotMath.describe([four], 0, 3), /solution itself/);
+});

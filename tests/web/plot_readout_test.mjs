@@ -108,6 +108,17 @@ test("the readout in words: x, the exact value (one for each pair when there are
     [{x: -30, index: 0, exact: [], runs: []}, "At x = -30: nothing is drawn."],
   ];
   for (const [reading, want] of cases) assert.equal(readoutText(reading), want);
+  // With the samples' spacing, x to the decimal place that tells them apart: on
+  // [0, 8.5] the samples are 8.5/800 = 0.010625 apart, to two places (by hand:
+  // sample 201 is 2.135625, 202 is 2.14625); on [0, 4.5], 0.005625 apart, to three
+  // (sample 379 is 2.131875).
+  const at = (x, step) => readoutText({x, step, index: 0, exact: [], runs: []});
+  assert.deepEqual([at(2.135625, 0.010625), at(2.14625, 0.010625), at(2.131875, 0.005625), at(-1.5, 0.075),
+    at(-0.0001, 0.075), at(3.2e-7, 1.25e-9)],
+  ["At x = 2.14: nothing is drawn.", "At x = 2.15: nothing is drawn.", "At x = 2.132: nothing is drawn.",
+    "At x = -1.5: nothing is drawn.", "At x = 0: nothing is drawn.", "At x = 3.2e-7: nothing is drawn."]);
+  // readout gives the spacing of the samples it reads.
+  assert.equal(readout([], 0, 8.5, 2.1).step, 0.010625);
   // Its signs and exponents survive a screen reader's leaving punctuation out.
   assert.equal(speak(readoutText(one)), "At x equals 2.5: exact minus 0.509797; N equals 10: series minus 0.4795, " +
     "error 0.03, relative error 0.03.");
