@@ -105,12 +105,12 @@ test("more terms move the departure out, on both sides of 0, as the table says",
   }
 });
 
-test("a zero solution has no error, and an interval with no departure says so", () => {
+test("a zero solution has no error, and says that nothing of it is drawn", () => {
   const run = plotted(20, "0", "0");
   const data = plotMath.sample([run], -2, 3, 11);
   assert.ok(data.columns[0].ys.every((v) => v === 0) && data.columns[0].rs.every((v) => v === 0));
   assert.equal(plotMath.departure(run, 1e-3, 1, 30), Infinity);
-  assert.ok(plotMath.describe([run], -2, 3).endsWith("the error stays below 1e-3 here."));
+  assert.ok(plotMath.describe([run], -2, 3).endsWith("the series is the solution itself, so its error is 0 and nothing is drawn below."));
   assert.deepEqual(plotMath.defaultInterval([run]), [0, 30]);
 });
 

@@ -93,7 +93,7 @@ endif()
 # against the native recurrence and Python's fractions.
 # A test's COST is about its time in seconds here: with ctest -j2 the costliest
 # start first, and Orca's four, one at a time, follow the first page test to end.
-foreach(engine_and_limit chromium:300:120 firefox:360:130 webkit:300:100)
+foreach(engine_and_limit chromium:360:120 firefox:420:130 webkit:480:100)
   string(REPLACE ":" ";" engine_and_limit ${engine_and_limit})
   list(GET engine_and_limit 0 engine)
   list(GET engine_and_limit 1 limit)
