@@ -1,0 +1,442 @@
+// The run: a pseudo-terminal, a session, and the program watched through /proc.
+//
+// "The program waits to read" is what a person at the terminal sees: the prompt is
+// out and nothing happens until they type. Here it is known for certain rather
+// than guessed from a quiet spell: some process of the run's session is blocked in
+// a read system call on the terminal (/proc/PID/syscall names the call and its
+// descriptor, /proc/PID/fd/N what that descriptor is). A reader that was just
+// given a line may still show the read it was blocked in until the scheduler runs
+// it, so a wait counts only once the reader has finished a read since the last
+// line was typed (its count of read calls, /proc/PID/io, has moved on).
+#include "check/run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+extern char** environ;
+
+namespace series_solver::check {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A whole small file of /proc (they are read in one go), or nothing when the
+// process has gone.
+std::optional<std::string> readProcFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
+// The session of a process (/proc/PID/stat, after the command name, which may
+// itself hold spaces and parentheses), or 0 when it has gone.
+pid_t sessionOf(pid_t pid) {
+  auto stat = readProcFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return 0;
+  auto close = stat->rfind(')');
+  if (close == std::string::npos) return 0;
+  // ") S ppid pgrp session"
+  std::string_view rest(*stat);
+  rest.remove_prefix(close + 1);
+  int field = 0;
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    while (at < rest.size() && rest[at] == ' ') ++at;
+    std::size_t end = rest.find(' ', at);
+    if (end == std::string_view::npos) end = rest.size();
+    if (field == 4) {
+      pid_t session = 0;
+      std::from_chars(rest.data() + at, rest.data() + end, session);
+      return session;
+    }
+    ++field;
+    at = end;
+  }
+  return 0;
+}
+
+// Every descendant of this process: the children of each of its threads, theirs,
+// and so on (orphans come back here, as this process is their reaper).
+std::vector<pid_t> descendants() {
+  std::vector<pid_t> found;
+  std::vector<pid_t> parents{getpid()};
+  while (!parents.empty()) {
+    pid_t parent = parents.back();
+    parents.pop_back();
+    std::error_code error;
+    std::filesystem::directory_iterator tasks("/proc/" + std::to_string(parent) + "/task", error);
+    for (; !error && tasks != std::filesystem::directory_iterator(); tasks.increment(error)) {
+      auto children = readProcFile(tasks->path().string() + "/children");
+      if (!children) continue;
+      const char* at = children->data();
+      const char* end = at + children->size();
+      while (at < end) {
+        pid_t child = 0;
+        auto [next, status] = std::from_chars(at, end, child);
+        if (status != std::errc{}) {
+          ++at;
+          continue;
+        }
+        found.push_back(child);
+        parents.push_back(child);
+        at = next;
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<pid_t> sessionMembers(pid_t session) {
+  std::vector<pid_t> members;
+  for (pid_t pid : descendants())
+    if (sessionOf(pid) == session) members.push_back(pid);
+  return members;
+}
+
+// The count of read calls a process has finished (/proc/PID/io), or -1.
+long long readCalls(pid_t pid) {
+  auto io = readProcFile("/proc/" + std::to_string(pid) + "/io");
+  if (!io) return -1;
+  auto at = io->find("syscr: ");
+  if (at == std::string::npos) return -1;
+  long long count = -1;
+  std::from_chars(io->data() + at + 7, io->data() + io->size(), count);
+  return count;
+}
+
+// Whether `pid` is blocked in a read of the terminal `terminal` (a path under
+// /dev/pts).
+bool blockedReadingTerminal(pid_t pid, const std::string& terminal) {
+  std::string base = "/proc/" + std::to_string(pid);
+  auto syscall = readProcFile(base + "/syscall");
+  if (!syscall || syscall->empty() || !std::isdigit(static_cast<unsigned char>((*syscall)[0]))) return false;
+  const char* at = syscall->data();
+  const char* end = at + syscall->size();
+  long number = -1;
+  auto parsed = std::from_chars(at, end, number);
+  if (number != SYS_read && number != SYS_readv && number != SYS_pread64) return false;
+  at = parsed.ptr;
+  while (at < end && *at == ' ') ++at;
+  if (end - at > 2 && at[0] == '0' && at[1] == 'x') at += 2;
+  unsigned long fd = 0;
+  if (std::from_chars(at, end, fd, 16).ec != std::errc{}) return false;
+  char target[256];
+  std::string link = base + "/fd/" + std::to_string(fd);
+  ssize_t length = readlink(link.c_str(), target, sizeof target);
+  return length > 0 && std::string_view(target, static_cast<std::size_t>(length)) == terminal;
+}
+
+// PATH lookup as execvp would do it, done before the fork: the child of a
+// threaded process should call nothing that may allocate.
+std::string findProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view directories = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    auto colon = directories.find(':');
+    std::string directory(directories.substr(0, colon));
+    if (directory.empty()) directory = ".";
+    std::string candidate = directory + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) return name;
+    directories.remove_prefix(colon + 1);
+  }
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t wrote = write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+}
+
+struct Terminal {
+  int master = -1;
+  int slave = -1;
+  std::string slaveName;
+};
+
+std::optional<Terminal> openTerminal() {
+  Terminal terminal;
+  terminal.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal.master < 0) return std::nullopt;
+  char name[128];
+  if (grantpt(terminal.master) != 0 || unlockpt(terminal.master) != 0 ||
+      ptsname_r(terminal.master, name, sizeof name) != 0) {
+    close(terminal.master);
+    return std::nullopt;
+  }
+  terminal.slaveName = name;
+  terminal.slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal.slave < 0) {
+    close(terminal.master);
+    return std::nullopt;
+  }
+  // A terminal as a console has it, but raw on the way out: no echo of what is
+  // typed (the transcript is the program's output alone), and no output
+  // processing, so that a "\n" the program writes stays "\n" and its "\r\n" stays
+  // "\r\n". Lines are typed whole (canonical input), Ctrl-D ends input.
+  termios modes{};
+  tcgetattr(terminal.slave, &modes);
+  modes.c_lflag |= ICANON | ISIG;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+  modes.c_cc[VEOF] = 4;
+  tcsetattr(terminal.slave, TCSANOW, &modes);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  ioctl(terminal.slave, TIOCSWINSZ, &size);
+  fcntl(terminal.master, F_SETFL, fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
+  return terminal;
+}
+
+// Moves whatever output is waiting on `master` into `transcript`, up to the cap.
+// False once the program has closed the terminal (or the cap is passed).
+bool drain(int master, Transcript& transcript, std::size_t cap, bool& overCap) {
+  char buffer[16384];
+  for (;;) {
+    ssize_t got = read(master, buffer, sizeof buffer);
+    if (got > 0) {
+      std::size_t room = cap + 1 - std::min(cap + 1, transcript.output.size());
+      transcript.output.append(buffer, std::min(room, static_cast<std::size_t>(got)));
+      if (transcript.output.size() > cap) {
+        transcript.output.resize(cap);
+        overCap = true;
+        return false;
+      }
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return true;
+    return false;  // EIO: no process has the terminal open any more
+  }
+}
+
+void killSession(pid_t session) {
+  kill(-session, SIGKILL);
+  // Members that moved to a process group of their own within the session.
+  for (pid_t pid : sessionMembers(session)) kill(pid, SIGKILL);
+}
+
+void reapSession(pid_t session) {
+  // Reap the group's orphans that came back to this process; a member of another
+  // group is reaped by the runner's end.
+  while (waitpid(-session, nullptr, WNOHANG) > 0) {
+  }
+}
+
+}  // namespace
+
+void runSetUp() {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void killDescendants() {
+  for (int round = 0; round < 8; ++round) {
+    auto pids = descendants();
+    if (pids.empty()) break;
+    for (pid_t pid : pids) kill(pid, SIGKILL);
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+  }
+}
+
+Transcript runProgram(const std::vector<std::string>& program, const RunRequest& request, const RunLimits& limits) {
+  Transcript transcript;
+  transcript.end = Transcript::End::notStarted;
+  if (program.empty()) return transcript;
+  auto terminal = openTerminal();
+  if (!terminal) return transcript;
+
+  // Everything the child needs, made before the fork.
+  std::string path = findProgram(program[0]);
+  std::vector<char*> argv;
+  for (const auto& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    close(terminal->master);
+    close(terminal->slave);
+    return transcript;
+  }
+
+  auto start = Clock::now();
+  auto deadline = start + limits.timeout;
+  pid_t child = fork();
+  if (child == 0) {
+    // The child: a session whose controlling terminal is the slave, on 0, 1 and 2.
+    setsid();
+    ioctl(terminal->slave, TIOCSCTTY, 0);
+    dup2(terminal->slave, 0);
+    dup2(terminal->slave, 1);
+    dup2(terminal->slave, 2);
+    // No core files in the scratch folder; default signal dispositions.
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(path.c_str(), argv.data(), environ);
+    int error = errno;
+    ssize_t ignored = write(report[1], &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+  close(report[1]);
+  close(terminal->slave);
+  if (child < 0) {
+    close(report[0]);
+    close(terminal->master);
+    return transcript;
+  }
+  int execError = 0;
+  ssize_t got;
+  do got = read(report[0], &execError, sizeof execError);
+  while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got > 0) {
+    waitpid(child, nullptr, 0);
+    close(terminal->master);
+    transcript.status = execError;
+    return transcript;  // notStarted, with errno as the status
+  }
+
+  transcript.end = Transcript::End::busy;
+  const pid_t session = child;
+  bool reaped = false;
+  bool open = true;
+  bool overCap = false;
+  std::vector<std::pair<pid_t, long long>> typedAt;  // read counts when the last line was typed
+  auto pause = std::chrono::microseconds(50);
+  const auto longestPause = std::chrono::microseconds(2000);
+
+  auto finishWith = [&](Transcript::End end) { transcript.end = end; };
+
+  for (;;) {
+    auto now = Clock::now();
+    if (now >= deadline) {
+      drain(terminal->master, transcript, limits.outputCap, overCap);
+      finishWith(overCap ? Transcript::End::outputLimit : Transcript::End::busy);
+      break;
+    }
+    auto wait = std::min<Clock::duration>(pause, deadline - now);
+    timespec interval{static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(wait).count()),
+                      static_cast<long>((wait % std::chrono::seconds(1)).count() * 1'000'000'000LL /
+                                        Clock::duration(std::chrono::seconds(1)).count())};
+    bool output = false;
+    if (open) {
+      pollfd watch{terminal->master, POLLIN, 0};
+      int ready = ppoll(&watch, 1, &interval, nullptr);
+      if (ready > 0) {
+        std::size_t before = transcript.output.size();
+        open = drain(terminal->master, transcript, limits.outputCap, overCap);
+        output = transcript.output.size() != before;
+        if (overCap) {
+          finishWith(Transcript::End::outputLimit);
+          break;
+        }
+      }
+    } else {
+      nanosleep(&interval, nullptr);
+    }
+
+    int status = 0;
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) {
+      reaped = true;
+      drain(terminal->master, transcript, limits.outputCap, overCap);
+      if (overCap) {
+        finishWith(Transcript::End::outputLimit);
+      } else if (WIFSIGNALED(status)) {
+        finishWith(Transcript::End::signalled);
+        transcript.status = WTERMSIG(status);
+      } else {
+        finishWith(Transcript::End::exited);
+        transcript.status = WEXITSTATUS(status);
+      }
+      break;
+    }
+    if (output) {
+      pause = std::chrono::microseconds(50);
+      continue;
+    }
+
+    // Quiet: is some member of the session blocked reading the terminal, having
+    // taken what was typed last?
+    pid_t reader = 0;
+    auto members = sessionMembers(session);
+    for (pid_t pid : members) {
+      if (!blockedReadingTerminal(pid, terminal->slaveName)) continue;
+      auto before = std::find_if(typedAt.begin(), typedAt.end(), [&](const auto& entry) { return entry.first == pid; });
+      if (before != typedAt.end() && readCalls(pid) <= before->second) continue;
+      reader = pid;
+      break;
+    }
+    if (reader == 0) {
+      pause = std::min(pause * 2, std::chrono::duration_cast<std::chrono::microseconds>(longestPause));
+      continue;
+    }
+    // The program waits: everything it wrote before is out (a read of the master
+    // first moves what the kernel still holds for it).
+    drain(terminal->master, transcript, limits.outputCap, overCap);
+    if (overCap) {
+      finishWith(Transcript::End::outputLimit);
+      break;
+    }
+    transcript.waits.push_back(transcript.output.size());
+    typedAt.clear();
+    for (pid_t pid : members) typedAt.emplace_back(pid, readCalls(pid));
+    if (transcript.entriesGiven < request.entries.size()) {
+      writeAll(terminal->master, request.entries[transcript.entriesGiven] + "\n");
+      ++transcript.entriesGiven;
+    } else if (request.endOfInput && !transcript.endOfInputGiven) {
+      writeAll(terminal->master, "\x04");
+      transcript.endOfInputGiven = true;
+    } else {
+      finishWith(Transcript::End::waiting);
+      break;
+    }
+    pause = std::chrono::microseconds(50);
+  }
+
+  killSession(session);
+  if (!reaped) waitpid(child, nullptr, 0);
+  reapSession(session);
+  close(terminal->master);
+  return transcript;
+}
+
+}  // namespace series_solver::check
