@@ -71,7 +71,7 @@ pid_t sessionOf(pid_t pid) {
     while (at < rest.size() && rest[at] == ' ') ++at;
     std::size_t end = rest.find(' ', at);
     if (end == std::string_view::npos) end = rest.size();
-    if (field == 4) {
+    if (field == 3) {
       pid_t session = 0;
       std::from_chars(rest.data() + at, rest.data() + end, session);
       return session;
