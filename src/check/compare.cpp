@@ -90,6 +90,8 @@ std::string escape(std::string_view s) {
       out += kHex[c & 0xF];
     } else if (s.substr(i, length) == kNonBreakingSpace) {
       out += "\\u00a0";
+      i += length;
+      continue;
     } else {
       out += s.substr(i, length);
       i += length;
@@ -423,7 +425,12 @@ std::string describeNumberText(const Number& expected, const Number& got) {
            std::to_string(expected.exponentDigits) + ": " + e;
   }
   if (got.trailingZero && !expected.trailingZero && got.significant > expected.significant) {
-    return "you printed " + g + ", with a zero (or a point) after its last digit; the course prints " + e;
+    const std::string_view digits = got.text.substr(0, got.text.find_first_of("eE"));
+    const std::size_t zeros = digits.size() - 1 - digits.find_last_not_of('0');
+    const std::string what = zeros == 0   ? "a point with no digit after it"
+                             : zeros == 1 ? "a trailing zero after the point"
+                                          : std::to_string(zeros) + " trailing zeros after the point";
+    return "you printed " + g + ", with " + what + "; the course prints " + e;
   }
   if (expected.significant != got.significant) {
     return "you printed " + g + ", " + plural(got.significant, "significant digit", "significant digits") +
@@ -737,15 +744,21 @@ Difference describe(const Screen& expected, const Screen& got, const Event& even
   for (std::string* line : {&difference.expectedLine, &difference.gotLine}) {
     if (line->ends_with("\\n")) line->resize(line->size() - 2);
   }
+  std::string expectedWindow = window(expected.text, event.e, 24, 32);
+  std::string gotWindow = window(got.text, event.g, 24, 32);
+  if (event.verdict == Verdict::lineEnds) {
+    // The screens hold CR LF as one line end; this difference is that CR.
+    if (isCrLf(expected, event.e)) expectedWindow.insert(expectedWindow.size() - 2, "\\r");
+    if (isCrLf(got, event.g)) gotWindow.insert(gotWindow.size() - 2, "\\r");
+  }
   difference.sentence = "Line " + std::to_string(place.line) + ", column " + std::to_string(place.column) + ": " +
-                        event.words + ". Expected \"" + window(expected.text, event.e, 24, 32) + "\", got \"" +
-                        window(got.text, event.g, 24, 32) + "\".";
+                        event.words + ". Expected \"" + expectedWindow + "\", got \"" + gotWindow + "\".";
   return difference;
 }
 
 // Adds what else differs, softly, to a sentence about another difference.
 void addSoftNotes(Difference& difference, const Scan& scan) {
-  if (scan.numberText && difference.verdict != Verdict::numberText && difference.verdict != Verdict::value) {
+  if (scan.numberText && difference.verdict != Verdict::numberText) {
     difference.sentence += " Numbers are also written otherwise (" + scan.numberText->words + ").";
   }
   if (scan.lineEnds && difference.verdict != Verdict::lineEnds) {
@@ -789,7 +802,7 @@ std::string entryWords(std::string_view entry) {
 std::string promptAt(const Screen& screen, std::size_t at) {
   const Place place = locate(screen.text, at);
   const std::string_view prompt = std::string_view(screen.text).substr(place.lineStart, at - place.lineStart);
-  return prompt.empty() ? std::string("the start of line ") + std::to_string(place.line)
+  return prompt.empty() ? "the start of line " + std::to_string(place.line)
                         : quotedClip(prompt) + " (line " + std::to_string(place.line) + ")";
 }
 
@@ -810,17 +823,17 @@ std::optional<std::string> abnormalEnd(const Transcript& expected, const Transcr
     case Transcript::End::signalled:
       return "it was ended by " + signalName(got.status);
     case Transcript::End::busy:
-      return "it was still running, not waiting for input, at the time limit, and was stopped";
+      return "it was still running, not waiting for input, at the time limit";
     case Transcript::End::outputLimit:
-      return "its output reached the output limit, and it was stopped";
+      return "its output reached the output limit and it was stopped";
     case Transcript::End::waiting:
       return "it was left waiting for an entry the dialogue does not have";
     case Transcript::End::notStarted:
       return "it could not be started";
     case Transcript::End::exited:
       if (got.status != expected.status && got.status != 0) {
-        return "it ended with exit status " + std::to_string(got.status) + ", where the course program's is " +
-               std::to_string(expected.status);
+        return "it ended with exit status " + std::to_string(got.status) + " (the course program's is " +
+               std::to_string(expected.status) + ")";
       }
       return std::nullopt;
   }
@@ -841,16 +854,15 @@ Verdict verdictOfEnd(Transcript::End end) {
 Difference endedHere(const Screen& expected, const Screen& got, const Transcript& expectedRun, const Transcript& gotRun,
                      Event event, const std::string& how) {
   event.verdict = verdictOfEnd(gotRun.end);
-  std::string words = "your program's output ";
+  std::string words;
   if (event.g == got.text.size() && event.e == expected.text.size()) {
-    words += "is the same as the course program's, but " + how;
+    words = "your program printed what the course program prints, but " + how;
   } else if (event.g == got.text.size()) {
-    words += "stops here, and " + how + "; the course goes on with " +
-             quotedClip(std::string_view(expected.text).substr(event.e));
+    words = "your program's output stops here: " + how + "; the course goes on with " +
+            quotedClip(std::string_view(expected.text).substr(event.e));
   } else {
-    words += "differs here, and " + how + ": the course prints " +
-             quotedClip(std::string_view(expected.text).substr(event.e)) + " and you printed " +
-             quotedClip(std::string_view(got.text).substr(event.g));
+    words = "from here the course prints " + quotedClip(std::string_view(expected.text).substr(event.e)) +
+            " and your program printed " + quotedClip(std::string_view(got.text).substr(event.g)) + "; then " + how;
   }
   if (gotRun.end == Transcript::End::waiting && !got.waits.empty()) {
     words += "; it waited at " + promptAt(got, got.waits.back());
@@ -908,13 +920,15 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
 
   switch (event.found) {
     case Found::nothing:
-      if (abnormal) {
+      event.e = e.text.size();
+      event.g = g.text.size();
+      if (abnormal && got.end != Transcript::End::exited) {
         difference = endedHere(e, g, expected, got, event, *abnormal);
       } else if (got.status != expected.status) {
-        event.verdict = Verdict::exitStatus;
-        event.words = "the output is the same, but your program ended with exit status " + std::to_string(got.status) +
-                      "; the course program's is " + std::to_string(expected.status);
-        difference = describe(e, g, event);
+        difference.verdict = Verdict::exitStatus;
+        difference.sentence = "The output is the same, but your program ended with exit status " +
+                              std::to_string(got.status) + "; the course program's is " +
+                              std::to_string(expected.status) + ".";
       } else {
         return softDifference(e, g, found);
       }
@@ -945,8 +959,8 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
         event.words = "your program waited for an entry at " + promptAt(g, event.g) +
                       ", where the course program does not wait";
         if (i > 0 && i - 1 < entries.size() && i - 1 < e.waits.size() && i < e.waits.size()) {
-          event.words += ": it reads on from the line typed at " + promptAt(e, e.waits[i - 1]) + " (" +
-                         entryWords(entries[i - 1]) + " and its line end)";
+          event.words += ": it reads on from the line typed at " + promptAt(e, e.waits[i - 1]) + ", " +
+                         entryWords(entries[i - 1]) + " and its line end";
         } else if (i >= entries.size()) {
           event.words += ": the dialogue has no entry left for it";
         }
@@ -956,10 +970,10 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
         }
       } else {
         event.verdict = Verdict::prompt;
-        event.words = "your program waited for an entry after " + promptAt(g, event.g) + ", before its prompt";
-        if (i < e.waits.size()) {
-          event.words += "; the course program waits only at " + promptAt(e, e.waits[i]);
-        }
+        event.words = std::string("your program waited for an entry ") +
+                      (atLineStart(g.text, event.g) ? "at " : "after ") + promptAt(g, event.g) +
+                      ", before printing its prompt";
+        if (i < e.waits.size()) event.words += "; the course program waits only at " + promptAt(e, e.waits[i]);
       }
       difference = describe(e, g, event);
       break;
