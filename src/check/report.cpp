@@ -10,6 +10,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// `words` joined by `separator`.
+std::string joined(const std::vector<std::string>& words, std::string_view separator) {
+  std::string text;
+  for (const auto& word : words) {
+    if (!text.empty()) text.append(separator);
+    text.append(word);
+  }
+  return text;
+}
+
 std::string dump(const Json& json, int indent = 2) {
   // A program's bytes need not be UTF-8; what is not is shown as U+FFFD.
   return json.dump(indent, ' ', false, Json::error_handler_t::replace);
@@ -35,9 +45,9 @@ std::string className(const DialogueResult& result) { return std::string(verdict
 
 std::string entriesList(const std::vector<std::string>& entries) {
   if (entries.empty()) return "none (input ends at once)";
-  std::string list;
-  for (const auto& entry : entries) list += (list.empty() ? "" : ", ") + Json(entry).dump();
-  return list;
+  std::vector<std::string> quoted;
+  for (const auto& entry : entries) quoted.push_back(Json(entry).dump());
+  return joined(quoted, ", ");
 }
 
 // Everything said about one dialogue that is not the same: the sentence, the two
@@ -88,9 +98,9 @@ std::size_t sameCount(const CheckReport& report) {
 }
 
 std::string programText(const CheckReport& report) {
-  std::string text;
-  for (const auto& word : report.program) text += (text.empty() ? "" : " ") + shQuote(word);
-  return text;
+  std::vector<std::string> words;
+  for (const auto& word : report.program) words.push_back(shQuote(word));
+  return joined(words, " ");
 }
 
 std::string summaryLine(const CheckReport& report) {
@@ -101,13 +111,9 @@ std::string summaryLine(const CheckReport& report) {
   std::map<std::string, int> classes;
   for (const auto& result : report.results)
     if (result.difference.verdict != Verdict::same) ++classes[className(result)];
-  line += "; the others: ";
-  bool first = true;
-  for (const auto& [name, count] : classes) {
-    line += (first ? "" : ", ") + name + " " + std::to_string(count);
-    first = false;
-  }
-  return line + ".";
+  std::vector<std::string> counts;
+  for (const auto& [name, count] : classes) counts.push_back(name + " " + std::to_string(count));
+  return line + "; the others: " + joined(counts, ", ") + ".";
 }
 
 }  // namespace
@@ -123,8 +129,9 @@ std::string checkCommand(const CheckReport& report, const DialogueResult& result
 std::string shCommand(const std::vector<std::string>& program, const std::vector<std::string>& entries) {
   std::string command;
   if (entries.empty()) {
-    for (const auto& word : program) command += (command.empty() ? "" : " ") + shQuote(word);
-    return command + " < /dev/null";
+    std::vector<std::string> words;
+    for (const auto& word : program) words.push_back(shQuote(word));
+    return joined(words, " ") + " < /dev/null";
   }
   command = "printf '%s\\n'";
   for (const auto& entry : entries) command += " " + (entry.empty() ? std::string("''") : shQuote(entry));
@@ -138,14 +145,15 @@ std::string cmdCommand(const std::vector<std::string>& program, const std::vecto
   std::vector<std::string> words = program;
   if (!words.empty() && std::filesystem::path(words[0]).filename().string().rfind("wine", 0) == 0)
     words.erase(words.begin());
-  std::string name;
+  std::vector<std::string> shownWords;
   for (const auto& word : words) {
     std::string shown = word;
     std::replace(shown.begin(), shown.end(), '/', '\\');
     if (shown.rfind(".\\", 0) == 0) shown.erase(0, 2);
     if (shown.find_first_of(" &|<>^()") != std::string::npos) shown = "\"" + shown + "\"";
-    name += (name.empty() ? "" : " ") + shown;
+    shownWords.push_back(shown);
   }
+  std::string name = joined(shownWords, " ");
   if (entries.empty()) return name + " < NUL";
   // echo. prints what follows it as it stands, an empty line for nothing; & ends
   // each echo with no space before it, which echo would print. cmd's own
