@@ -794,6 +794,13 @@ std::string signalName(int signal) {
   return "signal " + std::to_string(signal);
 }
 
+// Text a program printed, for a sentence: white space by name, other text quoted.
+std::string printed(std::string_view text) {
+  if (text == "\n") return "a line end";
+  if (!text.empty() && isWhiteSpace(text) && text.find('\n') == std::string_view::npos) return nameSpace(text);
+  return quotedClip(text);
+}
+
 std::string entryWords(std::string_view entry) {
   return entry.empty() ? "the Enter (an empty line)" : "the entry " + quoted(entry);
 }
@@ -940,13 +947,22 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
       } else {
         difference = describe(e, g, event);
         if (abnormal) difference.sentence += " Then " + *abnormal + ".";
+        if (got.end == Transcript::End::exited && got.entriesGiven < expected.entriesGiven) {
+          difference.sentence += " It ended with " +
+                                 plural(expected.entriesGiven - got.entriesGiven, "entry", "entries") + " left unread.";
+        }
       }
       break;
 
     case Found::gotWaits: {
       const std::size_t i = event.wait;
       const bool nothingSinceEntry = i == 0 ? event.g == 0 : g.waits[i - 1] + g.echoes[i - 1] == event.g;
-      if (nothingSinceEntry) {
+      if (i >= entries.size()) {
+        event.verdict = Verdict::waits;
+        event.words = "your program waited at " + promptAt(g, event.g) + " for an entry the dialogue does not have (it has " +
+                      plural(entries.size(), "entry", "entries") + "); the course program " +
+                      (event.e == e.text.size() ? "has ended there" : "does not wait there");
+      } else if (nothingSinceEntry) {
         event.verdict = Verdict::prompt;
         event.words = i == 0 ? "your program waited for an entry before printing anything; the course prints " +
                                    quotedClip(e.text) + " first"
@@ -961,8 +977,6 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
         if (i > 0 && i - 1 < entries.size() && i - 1 < e.waits.size() && i < e.waits.size()) {
           event.words += ": it reads on from the line typed at " + promptAt(e, e.waits[i - 1]) + ", " +
                          entryWords(entries[i - 1]) + " and its line end";
-        } else if (i >= entries.size()) {
-          event.words += ": the dialogue has no entry left for it";
         }
         if (got.end == Transcript::End::waiting && !g.waits.empty() && g.waits.back() != event.g) {
           event.words += "; it was then left waiting at " + promptAt(g, g.waits.back()) +
@@ -986,7 +1000,13 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
       const std::string awaited = expectedIndex < entries.size() ? entryWords(entries[expectedIndex]) : "an entry";
       if (i >= g.waits.size()) {  // it never waits again
         if (abnormal) {
-          difference = endedHere(e, g, expected, got, event, *abnormal);
+          event.verdict = verdictOfEnd(got.end);
+          event.words = "the course program waits here, at " + promptAt(e, event.e) + ", for " + awaited +
+                        "; your program did not wait" +
+                        (event.g == g.text.size() ? std::string()
+                                                  : " but printed " + printed(std::string_view(g.text).substr(event.g))) +
+                        ", and " + *abnormal;
+          difference = describe(e, g, event);
         } else {
           const std::size_t unread = entries.size() - std::min(entries.size(), got.entriesGiven);
           event.verdict = Verdict::unreadEntries;
@@ -997,8 +1017,8 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
       } else {
         event.verdict = Verdict::prompt;
         event.words = "the course program waits here, at " + promptAt(e, event.e) + ", for " + awaited +
-                      "; your program printed " +
-                      quotedClip(std::string_view(g.text).substr(event.g, g.waits[i] - event.g)) + " before waiting";
+                      "; your program printed " + printed(std::string_view(g.text).substr(event.g, g.waits[i] - event.g)) +
+                      " before waiting";
         difference = describe(e, g, event);
       }
       break;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -199,7 +201,11 @@ std::vector<Case> cases() {
        Verdict::prompt, {"at the start of line 7, before printing its prompt", "\"N=\" (line 7)"}, 7, 1},
       {"LineEndBeforeWaitingAtTheEnd",
        [] { return marked(replaced(kMarked, "continue|", "continue\n|")); }, Verdict::prompt,
-       {"waits here, at \"Press enter to continue\" (line 19)", "printed \"\\n\" before waiting"}, 19, 24},
+       {"waits here, at \"Press enter to continue\" (line 19)", "printed a line end before waiting"}, 19, 24},
+      {"SpaceAfterPromptBeforeWaiting", [] { return marked(replaced(kMarked, "N=|", "N= |")); }, Verdict::prompt,
+       {"waits here, at \"N=\" (line 7), for the entry \"1\"", "printed a space before waiting"}, 7, 3},
+      {"WaitsAgainAfterLastEntry", [] { return marked(kMarked + "|", 5, End::waiting); }, Verdict::waits,
+       {"for an entry the dialogue does not have", "has ended there"}, 20, 1},
       {"ReadsTwiceAtOnePrompt", [] { return marked(replaced(kMarked, "N=|", "N=||")); }, Verdict::prompt,
        {"another entry right after the entry \"1\""}, 8, 1},
       {"WaitsAtFirstPause",
@@ -230,7 +236,7 @@ std::vector<Case> cases() {
          for (int i = 0; i < 1000; ++i) text += "Please enter a value larger than 1\nN=";
          return marked(text, 1, End::outputLimit);
        },
-       Verdict::outputLimit, {"output limit"}, 9, 3},
+       Verdict::outputLimit, {"waits here, at \"N=\" (line 9), for the entry \"10\"", "output limit"}, 9, 3},
   };
 }
 
