@@ -190,30 +190,33 @@ Screen screenOf(std::string_view output, std::span<const std::size_t> waits, std
                 std::span<const std::string> entries) {
   Screen screen;
   screen.text.reserve(output.size() + 64);
-  std::size_t wait = 0;
-  const auto typeEntriesAt = [&](std::size_t at) {
-    while (wait < waits.size() && waits[wait] <= at) {
-      screen.waits.push_back(screen.text.size());
-      std::size_t echoed = 0;
-      if (wait < entriesGiven && wait < entries.size()) {
-        screen.text += entries[wait];
-        screen.text += '\n';
-        echoed = entries[wait].size() + 1;
+  std::size_t at = 0;
+  for (std::size_t wait = 0; wait <= waits.size(); ++wait) {
+    const std::size_t end = wait < waits.size() ? std::clamp(waits[wait], at, output.size()) : output.size();
+    // The output up to the wait, each CR LF as LF (a CR right before a wait stays:
+    // what follows the wait is not known to be its LF).
+    while (at < end) {
+      const std::size_t cr = std::min(output.find('\r', at), end);
+      screen.text.append(output.substr(at, cr - at));
+      at = cr;
+      if (at == end) break;
+      if (at + 1 < end && output[at + 1] == '\n') {
+        screen.crlf.push_back(screen.text.size());
+      } else {
+        screen.text += '\r';
       }
-      screen.echoes.push_back(echoed);
-      ++wait;
+      ++at;
     }
-  };
-  for (std::size_t i = 0; i < output.size(); ++i) {
-    typeEntriesAt(i);
-    const bool waitBeforeLineFeed = wait < waits.size() && waits[wait] == i + 1;
-    if (output[i] == '\r' && i + 1 < output.size() && output[i + 1] == '\n' && !waitBeforeLineFeed) {
-      screen.crlf.push_back(screen.text.size());
-      continue;
+    if (wait == waits.size()) break;
+    screen.waits.push_back(screen.text.size());
+    std::size_t echoed = 0;
+    if (wait < entriesGiven && wait < entries.size()) {
+      screen.text += entries[wait];
+      screen.text += '\n';
+      echoed = entries[wait].size() + 1;
     }
-    screen.text += output[i];
+    screen.echoes.push_back(echoed);
   }
-  typeEntriesAt(kNone);
   return screen;
 }
 
@@ -262,6 +265,7 @@ std::size_t numberAt(std::string_view s, std::size_t at) {
   }
   // A spelled-out infinity or not-a-number starts a word; the series line writes
   // "x^" straight after a coefficient, so an "x" may follow it.
+  if (i >= s.size() || (lowerCase(s[i]) != 'i' && lowerCase(s[i]) != 'n')) return 0;
   if (i == at && at > 0 && isLetter(s[at - 1])) return 0;
   for (const std::string_view word : {std::string_view("infinity"), std::string_view("inf"), std::string_view("nan")}) {
     if (!equalIgnoringCase(s.substr(i, word.size()), word)) continue;
@@ -483,12 +487,12 @@ std::string trailingName(std::string_view space) {
   return "trailing " + nameSpace(space).substr(nameSpace(space).starts_with("the ") ? 4 : 0);
 }
 
-// The numbers of a line.
-std::vector<Number> numbersOf(std::string_view line) {
-  std::vector<Number> numbers;
-  for (std::size_t at = 0; at < line.size();) {
+// The numbers of a line (the first `most` of them).
+std::vector<std::string_view> numbersOf(std::string_view line, std::size_t most = kNone) {
+  std::vector<std::string_view> numbers;
+  for (std::size_t at = 0; at < line.size() && numbers.size() < most;) {
     const Token token = tokenAt(line, at, kNone);
-    if (token.kind == Kind::number) numbers.push_back(readNumber(textOf(line, token)));
+    if (token.kind == Kind::number) numbers.push_back(textOf(line, token));
     at = token.end;
   }
   return numbers;
@@ -540,16 +544,19 @@ Event lineDifference(const Screen& expected, const Screen& got, std::size_t e, s
     event.words = "you printed the line " + quotedClip(gRest) + ", which the course does not print";
     return event;
   }
-  // On a line of numbers (the series), the numbers decide: the first that differs
-  // in value, else the text around them.
-  const Place ePlace = locate(et, e), gPlace = locate(gt, g);
-  const std::vector<Number> eNumbers = numbersOf(et.substr(ePlace.lineStart, ePlace.lineEnd - ePlace.lineStart));
-  const std::vector<Number> gNumbers = numbersOf(gt.substr(gPlace.lineStart, gPlace.lineEnd - gPlace.lineStart));
-  if (eNumbers.size() >= 2) {
+  // On a line of numbers (the series), the numbers from here on decide (those
+  // before have been compared): the first that differs in value, else the text
+  // around them.
+  const Place ePlace = locate(et, e);
+  const std::string_view eLine = et.substr(ePlace.lineStart, ePlace.lineEnd - ePlace.lineStart);
+  if (numbersOf(eLine, 2).size() == 2) {
+    const std::vector<std::string_view> eNumbers = numbersOf(eRest), gNumbers = numbersOf(gRest);
     for (std::size_t i = 0; i < std::min(eNumbers.size(), gNumbers.size()); ++i) {
-      if (!equalToPrintedPrecision(eNumbers[i], gNumbers[i])) {
+      if (eNumbers[i] == gNumbers[i]) continue;
+      const Number eNumber = readNumber(eNumbers[i]), gNumber = readNumber(gNumbers[i]);
+      if (!equalToPrintedPrecision(eNumber, gNumber)) {
         event.verdict = Verdict::value;
-        event.words = describeValues(eNumbers[i], gNumbers[i]);
+        event.words = describeValues(eNumber, gNumber);
         return event;
       }
     }
