@@ -982,8 +982,14 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
         event.words = "your program waited for an entry at " + promptAt(g, event.g) +
                       ", where the course program does not wait";
         if (i > 0 && i - 1 < entries.size() && i - 1 < e.waits.size() && i < e.waits.size()) {
-          event.words += ": it reads on from the line typed at " + promptAt(e, e.waits[i - 1]) + ", " +
-                         entryWords(entries[i - 1]) + " and its line end";
+          // What is left of that line: after an entry of one word, only its line end.
+          const std::string_view entry = entries[i - 1];
+          bool oneWord = !entry.empty();
+          for (std::size_t at = 0; at < entry.size(); ++at) oneWord = oneWord && spaceAt(entry, at) == 0;
+          event.words += ": it takes " +
+                         (oneWord ? "the line end left after " + quoted(entry)
+                                  : "what is left of " + entryWords(entry) + " and its line end") +
+                         ", typed at " + promptAt(e, e.waits[i - 1]) + ", and goes on";
         }
         if (got.end == Transcript::End::waiting && !g.waits.empty() && g.waits.back() != event.g) {
           event.words += "; it was then left waiting at " + promptAt(g, g.waits.back()) +

@@ -213,8 +213,8 @@ std::vector<Case> cases() {
          return marked(replaced(kMarked, "Press enter to continue\n", "Press enter to continue|\n"), 5, End::waiting);
        },
        Verdict::waits,
-       {"waited for an entry at \"Press enter to continue\" (line 16)", "does not wait", "\"y'(0)=\"",
-        "the entry \"0\"", "left waiting"},
+       {"waited for an entry at \"Press enter to continue\" (line 16)", "does not wait",
+        "takes the line end left after \"0\", typed at \"y'(0)=\"", "left waiting"},
        16, 24},
       {"NeverReadsLastEnter", [] { return marked(kMarked.substr(0, kMarked.size() - 1), 4); },
        Verdict::unreadEntries, {"1 entry left unread", "Press enter to continue", "Enter (an empty line)"}, 19, 24},
