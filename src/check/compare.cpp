@@ -347,8 +347,8 @@ Number readNumber(std::string_view text) {
   if (i < text.size()) {  // the exponent
     number.exponentForm = true;
     number.exponentMark = text[i++];
-    number.exponentSign = text[i] == '+' || text[i] == '-';
-    const bool negative = text[i] == '-';
+    number.exponentSign = i < text.size() && (text[i] == '+' || text[i] == '-');
+    const bool negative = number.exponentSign && text[i] == '-';
     if (number.exponentSign) ++i;
     number.exponentDigits = text.size() - i;
     const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), exponent);
@@ -378,12 +378,17 @@ double roundToQuantum(double value, long quantum) {
 }
 
 // Equal to the precision the coarser of the two texts is written with: each
-// rounded to that text's last digit gives the same value. A printed zero is equal
-// only to a zero, whatever its precision.
+// rounded to that text's last digit gives the same value. A zero written without
+// digits after the point ("0", as "%g" writes it) is a computed zero, equal only
+// to a zero: an integer division that gives 0 for -1/6 is a wrong value, while
+// "0.000000" for 1e-20 is only its fixed notation.
 bool equalToPrintedPrecision(const Number& expected, const Number& got) {
   if (std::isnan(expected.value) || std::isnan(got.value)) return std::isnan(expected.value) && std::isnan(got.value);
   if (expected.special || got.special) return expected.value == got.value;
-  if ((expected.value == 0) != (got.value == 0)) return false;
+  if ((expected.value == 0) != (got.value == 0)) {
+    const Number& zero = expected.value == 0 ? expected : got;
+    if (zero.quantum >= 0) return false;
+  }
   const long quantum = std::max(expected.quantum, got.quantum);
   return roundToQuantum(expected.value, quantum) == roundToQuantum(got.value, quantum);
 }

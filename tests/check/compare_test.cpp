@@ -330,6 +330,8 @@ TEST(CompareOutputs, NumbersEqualToThePrintedPrecision) {
       {"1e+06", "1600000", Verdict::value},
       {"Infinity", "inf", Verdict::numberText},           {"-Infinity", "Infinity", Verdict::value},
       {"7.71605e-05", "0", Verdict::value},               {"9.99995e-41", "9.99995E-41", Verdict::numberText},
+      {"-0.166667", "-0", Verdict::value},                {"-1.4013e-45", "-0.000000", Verdict::numberText},
+      {"-0.166667", "0.000000", Verdict::value},
       {"0.00555556", "0.005555556", Verdict::numberText}, {"0.00555556", "0.005555", Verdict::value},
       {"-0.166667", "0.166667", Verdict::value},           {"NaN", "-nan", Verdict::numberText},
   };
