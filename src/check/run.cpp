@@ -7,7 +7,8 @@
 // descriptor, /proc/PID/fd/N what that descriptor is). A reader that was just
 // given a line may still show the read it was blocked in until the scheduler runs
 // it, so a wait counts only once the reader has finished a read since the last
-// line was typed (its count of read calls, /proc/PID/io, has moved on).
+// line was typed (its count of read calls, /proc/PID/io, has moved on), the count
+// taken before the call is looked at.
 #include "check/run.h"
 
 #include <fcntl.h>
@@ -336,102 +337,114 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
 
   transcript.end = Transcript::End::busy;
   const pid_t session = child;
+  // The program's end as an event beside its output (Linux 5.3 and later); without
+  // it, the end is looked for at each pause.
+  int exitEvent = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   bool reaped = false;
   bool open = true;
   bool overCap = false;
+  bool look = false;  // whether to look for a wait now, before sleeping
   std::vector<std::pair<pid_t, long long>> typedAt;  // read counts when the last line was typed
-  auto pause = std::chrono::microseconds(50);
-  const auto longestPause = std::chrono::microseconds(2000);
-
-  auto finishWith = [&](Transcript::End end) { transcript.end = end; };
+  const auto firstPause = std::chrono::microseconds(50);
+  const auto longestPause = std::chrono::microseconds(1000);
+  auto pause = firstPause;
 
   for (;;) {
-    auto now = Clock::now();
-    if (now >= deadline) {
-      drain(terminal->master, transcript, limits.outputCap, overCap);
-      finishWith(overCap ? Transcript::End::outputLimit : Transcript::End::busy);
-      break;
-    }
-    auto wait = std::min<Clock::duration>(pause, deadline - now);
-    timespec interval{static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(wait).count()),
-                      static_cast<long>((wait % std::chrono::seconds(1)).count() * 1'000'000'000LL /
-                                        Clock::duration(std::chrono::seconds(1)).count())};
-    bool output = false;
-    if (open) {
-      pollfd watch{terminal->master, POLLIN, 0};
-      int ready = ppoll(&watch, 1, &interval, nullptr);
-      if (ready > 0) {
-        std::size_t before = transcript.output.size();
-        open = drain(terminal->master, transcript, limits.outputCap, overCap);
-        output = transcript.output.size() != before;
-        if (overCap) {
-          finishWith(Transcript::End::outputLimit);
-          break;
-        }
-      }
-    } else {
-      nanosleep(&interval, nullptr);
-    }
-
     int status = 0;
-    pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) {
+    if (waitpid(child, &status, WNOHANG) == child) {
       reaped = true;
       drain(terminal->master, transcript, limits.outputCap, overCap);
       if (overCap) {
-        finishWith(Transcript::End::outputLimit);
+        transcript.end = Transcript::End::outputLimit;
       } else if (WIFSIGNALED(status)) {
-        finishWith(Transcript::End::signalled);
+        transcript.end = Transcript::End::signalled;
         transcript.status = WTERMSIG(status);
       } else {
-        finishWith(Transcript::End::exited);
+        transcript.end = Transcript::End::exited;
         transcript.status = WEXITSTATUS(status);
       }
       break;
     }
-    if (output) {
-      pause = std::chrono::microseconds(50);
-      continue;
+
+    if (look) {
+      // Is some member of the session blocked reading the terminal, having taken
+      // what was typed last?
+      look = false;
+      pid_t reader = 0;
+      auto members = sessionMembers(session);
+      for (pid_t pid : members) {
+        // The count first, then the call: a read seen blocked after a count that
+        // has moved on began after that count, so it is not the read that took the
+        // last line (which, just woken, may still show as blocked).
+        long long calls = readCalls(pid);
+        if (!blockedReadingTerminal(pid, terminal->slaveName)) continue;
+        auto before =
+            std::find_if(typedAt.begin(), typedAt.end(), [&](const auto& entry) { return entry.first == pid; });
+        if (before != typedAt.end() && calls <= before->second) continue;
+        reader = pid;
+        break;
+      }
+      if (reader != 0) {
+        // The program waits: everything it wrote before is out (a read of the
+        // master first moves what the kernel still holds for it).
+        drain(terminal->master, transcript, limits.outputCap, overCap);
+        if (overCap) {
+          transcript.end = Transcript::End::outputLimit;
+          break;
+        }
+        transcript.waits.push_back(transcript.output.size());
+        typedAt.clear();
+        for (pid_t pid : members) typedAt.emplace_back(pid, readCalls(pid));
+        if (transcript.entriesGiven < request.entries.size()) {
+          writeAll(terminal->master, request.entries[transcript.entriesGiven] + "\n");
+          ++transcript.entriesGiven;
+        } else if (request.endOfInput && !transcript.endOfInputGiven) {
+          writeAll(terminal->master, "\x04");
+          transcript.endOfInputGiven = true;
+        } else {
+          transcript.end = Transcript::End::waiting;
+          break;
+        }
+        pause = firstPause;
+      }
     }
 
-    // Quiet: is some member of the session blocked reading the terminal, having
-    // taken what was typed last?
-    pid_t reader = 0;
-    auto members = sessionMembers(session);
-    for (pid_t pid : members) {
-      if (!blockedReadingTerminal(pid, terminal->slaveName)) continue;
-      auto before = std::find_if(typedAt.begin(), typedAt.end(), [&](const auto& entry) { return entry.first == pid; });
-      if (before != typedAt.end() && readCalls(pid) <= before->second) continue;
-      reader = pid;
+    auto now = Clock::now();
+    if (now >= deadline) {
+      drain(terminal->master, transcript, limits.outputCap, overCap);
+      transcript.end = overCap ? Transcript::End::outputLimit : Transcript::End::busy;
       break;
     }
-    if (reader == 0) {
-      pause = std::min(pause * 2, std::chrono::duration_cast<std::chrono::microseconds>(longestPause));
-      continue;
+    // Sleep until output, the end, or the pause is over.
+    auto wait = std::min<Clock::duration>(pause, deadline - now);
+    auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+    timespec interval{static_cast<time_t>(nanoseconds / 1'000'000'000), static_cast<long>(nanoseconds % 1'000'000'000)};
+    pollfd watch[2];
+    nfds_t count = 0;
+    if (open) watch[count++] = {terminal->master, POLLIN, 0};
+    if (exitEvent >= 0) watch[count++] = {exitEvent, POLLIN, 0};
+    int ready = ppoll(watch, count, &interval, nullptr);
+    if (ready > 0 && open && watch[0].revents != 0) {
+      std::size_t before = transcript.output.size();
+      open = drain(terminal->master, transcript, limits.outputCap, overCap);
+      if (overCap) {
+        transcript.end = Transcript::End::outputLimit;
+        break;
+      }
+      if (transcript.output.size() != before) {
+        // Output: the program most often waits right after it (a prompt).
+        look = true;
+        pause = firstPause;
+        continue;
+      }
     }
-    // The program waits: everything it wrote before is out (a read of the master
-    // first moves what the kernel still holds for it).
-    drain(terminal->master, transcript, limits.outputCap, overCap);
-    if (overCap) {
-      finishWith(Transcript::End::outputLimit);
-      break;
+    if (ready == 0) {
+      look = true;
+      pause = std::min(pause * 2, longestPause);
     }
-    transcript.waits.push_back(transcript.output.size());
-    typedAt.clear();
-    for (pid_t pid : members) typedAt.emplace_back(pid, readCalls(pid));
-    if (transcript.entriesGiven < request.entries.size()) {
-      writeAll(terminal->master, request.entries[transcript.entriesGiven] + "\n");
-      ++transcript.entriesGiven;
-    } else if (request.endOfInput && !transcript.endOfInputGiven) {
-      writeAll(terminal->master, "\x04");
-      transcript.endOfInputGiven = true;
-    } else {
-      finishWith(Transcript::End::waiting);
-      break;
-    }
-    pause = std::chrono::microseconds(50);
   }
 
+  if (exitEvent >= 0) close(exitEvent);
   killSession(session);
   if (!reaped) waitpid(child, nullptr, 0);
   reapSession(session);
