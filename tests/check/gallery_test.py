@@ -38,8 +38,9 @@ GALLERY = [
     ("seven_digits.c", WORKED, "number-text", ["0.1666667", "0.166667"], []),
     ("crlf.c", WORKED, "line-ends", ["CR"], []),
     ("no_prompt.c", WORKED, "prompt", ["N="], []),
-    # It waits again after the last Enter with nothing printed first.
-    ("one_entry_too_many.c", WORKED, "prompt", ["nothing printed"], []),
+    # It waits again after the last Enter, at the start of the line after the
+    # second pause's (line 19, ended by the Enter typed there).
+    ("one_entry_too_many.c", WORKED, "waits", ["line 20"], []),
     ("wrong_recurrence.c", WORKED, "value", ["-0.166667", "-0.0833333"], []),
     # Rounded once in double precision rather than at every step in single, the
     # coefficients part in their sixth digit at x^30 (the recurrence in Python,
