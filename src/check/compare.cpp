@@ -512,11 +512,27 @@ Event lineDifference(const Screen& expected, const Screen& got, std::size_t e, s
   const std::string_view eRest = restOfLine(et, e), gRest = restOfLine(gt, g);
   const std::optional<std::string_view> eNext = nextLine(et, e), gNext = nextLine(gt, g);
   const bool lineStart = atLineStart(et, e);
+  // One line end more or less, the text the same.
+  if (!eRest.empty() && !gRest.empty() && eNext && gRest.starts_with(eRest) &&
+      eNext->starts_with(gRest.substr(eRest.size()))) {
+    event.verdict = Verdict::spacing;
+    event.words = "you printed no line end after " + quotedClip(eRest) + "; the course starts a new line there";
+    return event;
+  }
+  if (!eRest.empty() && !gRest.empty() && gNext && eRest.starts_with(gRest) &&
+      gNext->starts_with(eRest.substr(gRest.size()))) {
+    event.verdict = Verdict::spacing;
+    event.words = "you printed a line end after " + quotedClip(gRest) + "; the course goes on with " +
+                  quotedClip(eRest.substr(gRest.size())) + " on the same line";
+    return event;
+  }
   if (gRest.empty() && !eRest.empty()) {
-    if (gt.substr(g + 1).starts_with(eRest)) {
+    std::string_view moved = eRest;  // what the course prints on this line, without the space before it
+    while (!moved.empty() && spaceAt(moved, 0) > 0) moved.remove_prefix(spaceAt(moved, 0));
+    if (!moved.empty() && gt.substr(g + 1).starts_with(moved)) {
       event.verdict = Verdict::spacing;
       event.words = lineStart ? "you printed an empty line that the course does not print"
-                              : "you printed a line end before " + quotedClip(eRest) +
+                              : "you printed a line end before " + quotedClip(moved) +
                                     "; the course prints it on the same line";
     } else {
       event.verdict = Verdict::missingOutput;
@@ -597,7 +613,7 @@ Event endDifference(const Screen& expected, const Screen& got, std::size_t e, st
   } else {
     const std::string_view rest = std::string_view(got.text).substr(g);
     if (rest == "\n") {
-      event.words = "you printed a line end after the course's output ends, and the course's output ends without one";
+      event.words = "you printed a line end after the end of the course's output, which ends without one";
     } else if (isWhiteSpace(rest)) {
       event.words = "you printed the white space " + quoted(rest) + " after the course's output ends";
     } else {
