@@ -160,16 +160,29 @@ std::optional<std::string_view> nextLine(std::string_view text, std::size_t at) 
   return restOfLine(text, end + 1);
 }
 
+// Marks where a program waited, between the quoted pieces of text shown in a
+// sentence: "N=" [waits] "10\n".
+constexpr std::string_view kWaitMark = "\" [waits] \"";
+
 // Up to `before` and `after` bytes of the line around `at`, escaped, with "..." where
-// cut and "\n" where the line ends with a line end.
-std::string window(std::string_view text, std::size_t at, std::size_t before, std::size_t after) {
+// cut and "\n" where the line ends with a line end; each of `waits` within it
+// marked, when given.
+std::string window(std::string_view text, std::size_t at, std::size_t before, std::size_t after,
+                   std::span<const std::size_t> waits = {}) {
   const Place place = locate(text, at);
   std::size_t start = at - std::min(at - place.lineStart, before);
   while (start > place.lineStart && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
   std::size_t end = std::min(place.lineEnd, at + after);
   while (end < place.lineEnd && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
   std::string shown = start > place.lineStart ? "..." : "";
-  shown += escape(text.substr(start, end - start));
+  std::size_t from = start;
+  for (const std::size_t wait : waits) {
+    if (wait < from || wait > end) continue;
+    shown += escape(text.substr(from, wait - from));
+    shown += kWaitMark;
+    from = wait;
+  }
+  shown += escape(text.substr(from, end - from));
   if (end < place.lineEnd) shown += "...";
   else if (place.lineEnd < text.size()) shown += "\\n";
   return shown;
@@ -772,15 +785,24 @@ Difference describe(const Screen& expected, const Screen& got, const Event& even
   for (std::string* line : {&difference.expectedLine, &difference.gotLine}) {
     if (line->ends_with("\\n")) line->resize(line->size() - 2);
   }
-  std::string expectedWindow = window(expected.text, event.e, 24, 32);
-  std::string gotWindow = window(got.text, event.g, 24, 32);
+  std::string expectedWindow = window(expected.text, event.e, 24, 32, expected.waits);
+  std::string gotWindow = window(got.text, event.g, 24, 32, got.waits);
   if (event.verdict == Verdict::lineEnds) {
     // The screens hold CR LF as one line end; this difference is that CR.
-    if (isCrLf(expected, event.e)) expectedWindow.insert(expectedWindow.size() - 2, "\\r");
-    if (isCrLf(got, event.g)) gotWindow.insert(gotWindow.size() - 2, "\\r");
+    if (isCrLf(expected, event.e) && expectedWindow.ends_with("\\n")) {
+      expectedWindow.insert(expectedWindow.size() - 2, "\\r");
+    }
+    if (isCrLf(got, event.g) && gotWindow.ends_with("\\n")) gotWindow.insert(gotWindow.size() - 2, "\\r");
   }
+  const auto shown = [](const std::string& piece) {
+    std::string text = "\"" + piece + "\"";
+    // A wait at either end of the window needs no empty quotes beside it.
+    if (text.starts_with("\"\" [waits]")) text.erase(0, 3);
+    if (text.ends_with("[waits] \"\"")) text.resize(text.size() - 3);
+    return text;
+  };
   difference.sentence = "Line " + std::to_string(place.line) + ", column " + std::to_string(place.column) + ": " +
-                        event.words + ". Expected \"" + expectedWindow + "\", got \"" + gotWindow + "\".";
+                        event.words + ". Expected " + shown(expectedWindow) + ", got " + shown(gotWindow) + ".";
   return difference;
 }
 
