@@ -268,6 +268,17 @@ TEST_P(Compare, GivesTheClassOfTheFirstDifferenceAndSaysIt) {
 INSTANTIATE_TEST_SUITE_P(Runs, Compare, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// Without the final Enter the course program's last wait is answered by the end
+// of input: a program that reads it and one that ends without reading are both the
+// course program's equal.
+TEST(Compare, EndOfInputNeedNotBeRead) {
+  const std::vector<std::string> entries(kEntries.begin(), kEntries.end() - 1);
+  const Transcript expected = marked(kMarked, entries.size());
+  const std::string withoutLastWait = kMarked.substr(0, kMarked.size() - 1);
+  EXPECT_EQ(compareTranscripts(expected, marked(kMarked, entries.size()), entries).verdict, Verdict::same);
+  EXPECT_EQ(compareTranscripts(expected, marked(withoutLastWait, entries.size()), entries).verdict, Verdict::same);
+}
+
 TEST(Compare, SentenceShowsBothLinesWithInvisiblesNamed) {
   const Difference difference =
       compareTranscripts(marked(kMarked), marked(replaced(kMarked, "using the", "using\tthe")), kEntries);
