@@ -57,10 +57,15 @@ std::size_t utf8Length(std::string_view s, std::size_t at) {
   const auto lead = static_cast<unsigned char>(s[at]);
   std::size_t length = 0;
   if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  else return 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  } else {
+    return 0;
+  }
   if (at + length > s.size()) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return 0;
@@ -183,8 +188,11 @@ std::string window(std::string_view text, std::size_t at, std::size_t before, st
     from = wait;
   }
   shown += escape(text.substr(from, end - from));
-  if (end < place.lineEnd) shown += "...";
-  else if (place.lineEnd < text.size()) shown += "\\n";
+  if (end < place.lineEnd) {
+    shown += "...";
+  } else if (place.lineEnd < text.size()) {
+    shown += "\\n";
+  }
   return shown;
 }
 
@@ -194,9 +202,9 @@ std::string window(std::string_view text, std::size_t at, std::size_t before, st
 
 struct Screen {
   std::string text;
-  std::vector<std::size_t> waits;  // where in `text` each wait came (before its entry)
-  std::vector<std::size_t> echoes; // bytes of the entry shown at each wait ("10\n"); 0 when none was typed
-  std::vector<std::size_t> crlf;   // positions of the line ends that were CR LF, in order
+  std::vector<std::size_t> waits;   // where in `text` each wait came (before its entry)
+  std::vector<std::size_t> echoes;  // bytes of the entry shown at each wait ("10\n"); 0 when none was typed
+  std::vector<std::size_t> crlf;    // positions of the line ends that were CR LF, in order
 };
 
 Screen screenOf(std::string_view output, std::span<const std::size_t> waits, std::size_t entriesGiven,
@@ -312,7 +320,9 @@ Token tokenAt(std::string_view s, std::size_t at, std::size_t limit) {
   return token;
 }
 
-std::string_view textOf(std::string_view s, const Token& token) { return s.substr(token.begin, token.end - token.begin); }
+std::string_view textOf(std::string_view s, const Token& token) {
+  return s.substr(token.begin, token.end - token.begin);
+}
 
 // ---------------------------------------------------------------------------
 // Numbers as written
@@ -320,14 +330,14 @@ std::string_view textOf(std::string_view s, const Token& token) { return s.subst
 struct Number {
   std::string_view text;
   double value = 0;
-  bool special = false;        // infinity or not-a-number
+  bool special = false;  // infinity or not-a-number
   bool exponentForm = false;
   char exponentMark = 'e';
-  bool exponentSign = false;   // the exponent carries its sign
+  bool exponentSign = false;  // the exponent carries its sign
   std::size_t exponentDigits = 0;
-  long quantum = 0;            // the last digit's power of ten
-  std::size_t significant = 0; // digits from the first non-zero one (1 for a zero)
-  bool trailingZero = false;   // a zero (or a bare point) ends the digits after the point
+  long quantum = 0;             // the last digit's power of ten
+  std::size_t significant = 0;  // digits from the first non-zero one (1 for a zero)
+  bool trailingZero = false;    // a zero (or a bare point) ends the digits after the point
 };
 
 Number readNumber(std::string_view text) {
@@ -355,7 +365,8 @@ Number readNumber(std::string_view text) {
     lastDigit = i;
   }
   if (number.significant == 0) number.significant = 1;
-  number.trailingZero = point && (lastDigit == kNone || text[i - 1] == '.' || (fractionDigits > 0 && text[lastDigit] == '0'));
+  number.trailingZero =
+      point && (lastDigit == kNone || text[i - 1] == '.' || (fractionDigits > 0 && text[lastDigit] == '0'));
   long exponent = 0;
   if (i < text.size()) {  // the exponent
     number.exponentForm = true;
@@ -379,8 +390,8 @@ double roundToQuantum(double value, long quantum) {
   if (quantum <= 0) {
     if (quantum < -1100) return value;  // finer than a double's last digit
     std::array<char, 1500> text{};      // 309 digits before the point and 1100 after, at most
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size() - 1, value,
-                                            std::chars_format::fixed, static_cast<int>(-quantum));
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size() - 1, value, std::chars_format::fixed,
+                                            static_cast<int>(-quantum));
     if (error != std::errc{}) return value;
     *end = '\0';
     return std::strtod(text.data(), nullptr);
@@ -408,8 +419,8 @@ bool equalToPrintedPrecision(const Number& expected, const Number& got) {
 
 std::string shortNumber(double value, int precision) {
   std::array<char, 64> text{};
-  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general,
-                                          precision);
+  const auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, precision);
   return error == std::errc{} ? std::string(text.data(), end) : std::string("?");
 }
 
@@ -436,11 +447,11 @@ std::string describeNumberText(const Number& expected, const Number& got) {
            (expected.exponentForm ? " in exponent form" : " in fixed notation") + same + " to the printed precision";
   }
   if (expected.exponentForm && expected.exponentMark != got.exponentMark) {
-    return "you printed " + g + " with the exponent mark " + std::string(1, got.exponentMark) +
-           "; the course prints " + e;
+    return "you printed " + g + " with the exponent mark " + got.exponentMark + "; the course prints " + e;
   }
   if (expected.exponentForm && expected.exponentSign != got.exponentSign) {
-    return "you printed " + g + (got.exponentSign ? " with" : " without") + " a sign on the exponent; the course prints " + e;
+    return "you printed " + g + (got.exponentSign ? " with" : " without") +
+           " a sign on the exponent; the course prints " + e;
   }
   if (expected.exponentForm && expected.exponentDigits != got.exponentDigits) {
     return "you printed " + g + ", a " + std::to_string(got.exponentDigits) + "-digit exponent; the course prints " +
@@ -469,15 +480,15 @@ enum class Found { nothing, text, expectedWaits, gotWaits };
 struct Event {
   Found found = Found::nothing;
   Verdict verdict = Verdict::same;
-  std::string words;     // what differs, for the sentence
+  std::string words;         // what differs, for the sentence
   std::size_t e = 0, g = 0;  // where, in the expected and the got screens
-  std::size_t wait = 0;  // the wait's index in the got screen's waits, for a wait event
+  std::size_t wait = 0;      // the wait's index in the got screen's waits, for a wait event
 };
 
 struct Scan {
-  Event first;                     // the first difference that decides
-  std::optional<Event> numberText; // the first number written otherwise
-  std::optional<Event> lineEnds;   // the first line end that is CR LF on one side only
+  Event first;                      // the first difference that decides
+  std::optional<Event> numberText;  // the first number written otherwise
+  std::optional<Event> lineEnds;    // the first line end that is CR LF on one side only
 };
 
 std::string nameSpace(std::string_view space) {
@@ -490,7 +501,8 @@ std::string nameSpace(std::string_view space) {
   };
   if (const std::size_t n = all(" ")) return n == 1 ? "a space" : std::to_string(n) + " spaces";
   if (const std::size_t n = all("\t")) return n == 1 ? "a tab" : std::to_string(n) + " tabs";
-  if (const std::size_t n = all("\r")) return n == 1 ? "a CR (carriage return)" : std::to_string(n) + " CRs (carriage returns)";
+  if (const std::size_t n = all("\r"))
+    return n == 1 ? "a CR (carriage return)" : std::to_string(n) + " CRs (carriage returns)";
   if (const std::size_t n = all(kNonBreakingSpace)) {
     return n == 1 ? "a non-breaking space (U+00A0)" : std::to_string(n) + " non-breaking spaces (U+00A0)";
   }
@@ -544,13 +556,14 @@ Event lineDifference(const Screen& expected, const Screen& got, std::size_t e, s
     while (!moved.empty() && spaceAt(moved, 0) > 0) moved.remove_prefix(spaceAt(moved, 0));
     if (!moved.empty() && gt.substr(g + 1).starts_with(moved)) {
       event.verdict = Verdict::spacing;
-      event.words = lineStart ? "you printed an empty line that the course does not print"
-                              : "you printed a line end before " + quotedClip(moved) +
-                                    "; the course prints it on the same line";
+      event.words =
+          lineStart ? "you printed an empty line that the course does not print"
+                    : "you printed a line end before " + quotedClip(moved) + "; the course prints it on the same line";
     } else {
       event.verdict = Verdict::missingOutput;
-      event.words = lineStart ? "the course prints the line " + quotedClip(eRest) + " here; your line is empty"
-                              : "the course prints " + quotedClip(eRest) + " at the end of this line; yours ends before it";
+      event.words = lineStart
+                        ? "the course prints the line " + quotedClip(eRest) + " here; your line is empty"
+                        : "the course prints " + quotedClip(eRest) + " at the end of this line; yours ends before it";
     }
     return event;
   }
@@ -564,7 +577,8 @@ Event lineDifference(const Screen& expected, const Screen& got, std::size_t e, s
     } else {
       event.verdict = Verdict::extraOutput;
       event.words = lineStart ? "you printed the line " + quotedClip(gRest) + ", which the course does not print"
-                              : "you printed " + quotedClip(gRest) + " at the end of the line; the course prints nothing more on it";
+                              : "you printed " + quotedClip(gRest) +
+                                    " at the end of the line; the course prints nothing more on it";
     }
     return event;
   }
@@ -596,9 +610,9 @@ Event lineDifference(const Screen& expected, const Screen& got, std::size_t e, s
     }
     if (eNumbers.size() != gNumbers.size()) {
       event.verdict = eNumbers.size() > gNumbers.size() ? Verdict::missingOutput : Verdict::extraOutput;
-      event.words = "the course prints " + plural(eNumbers.size(), "number", "numbers") + " on this line and you printed " +
-                    std::to_string(gNumbers.size()) + ": the course prints " + quotedClip(eRest) + ", you printed " +
-                    quotedClip(gRest);
+      event.words = "the course prints " + plural(eNumbers.size(), "number", "numbers") +
+                    " on this line and you printed " + std::to_string(gNumbers.size()) + ": the course prints " +
+                    quotedClip(eRest) + ", you printed " + quotedClip(gRest);
       return event;
     }
     event.verdict = Verdict::numberText;
@@ -661,19 +675,21 @@ struct Compared {
   std::size_t advance = 0;  // for Outcome::advance: bytes both screens agree on
 };
 
-Compared compareTokens(const Screen& expected, const Screen& got, const Token& et, const Token& gt,
-                       std::size_t eLimit, std::size_t gLimit) {
+Compared compareTokens(const Screen& expected, const Screen& got, const Token& et, const Token& gt, std::size_t eLimit,
+                       std::size_t gLimit) {
   const std::string_view eText = textOf(expected.text, et), gText = textOf(got.text, gt);
   const std::size_t e = et.begin, g = gt.begin;
   const auto hard = [&](Verdict verdict, std::string words) {
     return Compared{Outcome::hard, Event{Found::text, verdict, std::move(words), e, g, 0}, 0};
   };
-  if (et.kind == Kind::end || gt.kind == Kind::end) return Compared{Outcome::hard, endDifference(expected, got, e, g), 0};
+  if (et.kind == Kind::end || gt.kind == Kind::end)
+    return Compared{Outcome::hard, endDifference(expected, got, e, g), 0};
   if (et.kind == gt.kind && eText == gText) return Compared{};
   if (et.kind == Kind::number && gt.kind == Kind::number) {
     const Number eNumber = readNumber(eText), gNumber = readNumber(gText);
     if (!equalToPrintedPrecision(eNumber, gNumber)) return hard(Verdict::value, describeValues(eNumber, gNumber));
-    return Compared{Outcome::soft, Event{Found::text, Verdict::numberText, describeNumberText(eNumber, gNumber), e, g, 0}, 0};
+    return Compared{Outcome::soft,
+                    Event{Found::text, Verdict::numberText, describeNumberText(eNumber, gNumber), e, g, 0}, 0};
   }
   if (et.kind == Kind::space && gt.kind == Kind::space) {
     return hard(Verdict::spacing, "you printed " + nameSpace(gText) + " where the course prints " + nameSpace(eText));
@@ -703,7 +719,8 @@ Compared compareTokens(const Screen& expected, const Screen& got, const Token& e
   }
   if (gt.kind == Kind::space) {
     if (et.kind == Kind::lineEnd) {
-      return hard(Verdict::spacing, "you printed " + trailingName(gText) + " at the end of the line; the course prints none");
+      return hard(Verdict::spacing,
+                  "you printed " + trailingName(gText) + " at the end of the line; the course prints none");
     }
     return hard(Verdict::spacing, "you printed " + nameSpace(gText) + " where the course prints none, before " +
                                       quotedClip(restOfLine(expected.text, e), 20));
@@ -758,10 +775,13 @@ Scan scan(const Screen& expected, const Screen& got, std::size_t entryCount) {
         break;
     }
     if (et.kind == Kind::lineEnd && !result.lineEnds && isCrLf(expected, e) != isCrLf(got, g)) {
-      result.lineEnds = Event{Found::text, Verdict::lineEnds,
+      result.lineEnds = Event{Found::text,
+                              Verdict::lineEnds,
                               isCrLf(got, g) ? "you end lines with CR LF (\\r\\n); the course ends them with LF (\\n)"
                                              : "you end lines with LF (\\n); the course ends them with CR LF (\\r\\n)",
-                              e, g, 0};
+                              e,
+                              g,
+                              0};
     }
     e = et.end;
     g = gt.end;
@@ -834,9 +854,24 @@ Difference softDifference(const Screen& expected, const Screen& got, const Scan&
 std::string signalName(int signal) {
   // Linux's numbers: the check runs programs there.
   static constexpr std::array<std::pair<int, std::string_view>, 18> kNames{{
-      {1, "SIGHUP"}, {2, "SIGINT"}, {3, "SIGQUIT"}, {4, "SIGILL"}, {5, "SIGTRAP"}, {6, "SIGABRT"},
-      {7, "SIGBUS"}, {8, "SIGFPE"}, {9, "SIGKILL"}, {10, "SIGUSR1"}, {11, "SIGSEGV"}, {12, "SIGUSR2"},
-      {13, "SIGPIPE"}, {14, "SIGALRM"}, {15, "SIGTERM"}, {24, "SIGXCPU"}, {25, "SIGXFSZ"}, {31, "SIGSYS"},
+      {1, "SIGHUP"},
+      {2, "SIGINT"},
+      {3, "SIGQUIT"},
+      {4, "SIGILL"},
+      {5, "SIGTRAP"},
+      {6, "SIGABRT"},
+      {7, "SIGBUS"},
+      {8, "SIGFPE"},
+      {9, "SIGKILL"},
+      {10, "SIGUSR1"},
+      {11, "SIGSEGV"},
+      {12, "SIGUSR2"},
+      {13, "SIGPIPE"},
+      {14, "SIGALRM"},
+      {15, "SIGTERM"},
+      {24, "SIGXCPU"},
+      {25, "SIGXFSZ"},
+      {31, "SIGSYS"},
   }};
   for (const auto& [number, name] : kNames) {
     if (number == signal) return "signal " + std::to_string(signal) + " (" + std::string(name) + ")";
@@ -899,10 +934,14 @@ std::optional<std::string> abnormalEnd(const Transcript& expected, const Transcr
 
 Verdict verdictOfEnd(Transcript::End end) {
   switch (end) {
-    case Transcript::End::busy: return Verdict::busy;
-    case Transcript::End::outputLimit: return Verdict::outputLimit;
-    case Transcript::End::waiting: return Verdict::waits;
-    default: return Verdict::crash;
+    case Transcript::End::busy:
+      return Verdict::busy;
+    case Transcript::End::outputLimit:
+      return Verdict::outputLimit;
+    case Transcript::End::waiting:
+      return Verdict::waits;
+    default:
+      return Verdict::crash;
   }
 }
 
@@ -933,21 +972,36 @@ Difference endedHere(const Screen& expected, const Screen& got, const Transcript
 
 std::string_view verdictName(Verdict verdict) {
   switch (verdict) {
-    case Verdict::same: return "same";
-    case Verdict::lineEnds: return "line-ends";
-    case Verdict::spacing: return "spacing";
-    case Verdict::letterCase: return "letter-case";
-    case Verdict::numberText: return "number-text";
-    case Verdict::value: return "value";
-    case Verdict::missingOutput: return "missing-output";
-    case Verdict::extraOutput: return "extra-output";
-    case Verdict::prompt: return "prompt";
-    case Verdict::waits: return "waits";
-    case Verdict::unreadEntries: return "unread-entries";
-    case Verdict::busy: return "busy";
-    case Verdict::crash: return "crash";
-    case Verdict::outputLimit: return "output-limit";
-    case Verdict::exitStatus: return "exit-status";
+    case Verdict::same:
+      return "same";
+    case Verdict::lineEnds:
+      return "line-ends";
+    case Verdict::spacing:
+      return "spacing";
+    case Verdict::letterCase:
+      return "letter-case";
+    case Verdict::numberText:
+      return "number-text";
+    case Verdict::value:
+      return "value";
+    case Verdict::missingOutput:
+      return "missing-output";
+    case Verdict::extraOutput:
+      return "extra-output";
+    case Verdict::prompt:
+      return "prompt";
+    case Verdict::waits:
+      return "waits";
+    case Verdict::unreadEntries:
+      return "unread-entries";
+    case Verdict::busy:
+      return "busy";
+    case Verdict::crash:
+      return "crash";
+    case Verdict::outputLimit:
+      return "output-limit";
+    case Verdict::exitStatus:
+      return "exit-status";
   }
   return "?";
 }
@@ -1009,9 +1063,9 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
       const bool nothingSinceEntry = i == 0 ? event.g == 0 : g.waits[i - 1] + g.echoes[i - 1] == event.g;
       if (i >= entries.size()) {
         event.verdict = Verdict::waits;
-        event.words = "your program waited at " + promptAt(g, event.g) + " for an entry the dialogue does not have (it has " +
-                      plural(entries.size(), "entry", "entries") + "); the course program " +
-                      (event.e == e.text.size() ? "has ended there" : "does not wait there");
+        event.words = "your program waited at " + promptAt(g, event.g) +
+                      " for an entry the dialogue does not have (it has " + plural(entries.size(), "entry", "entries") +
+                      "); the course program " + (event.e == e.text.size() ? "has ended there" : "does not wait there");
       } else if (nothingSinceEntry) {
         event.verdict = Verdict::prompt;
         event.words = i == 0 ? "your program waited for an entry before printing anything; the course prints " +
@@ -1022,8 +1076,8 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
                                    quotedClip(std::string_view(e.text).substr(event.e)) + " there";
       } else if (isPromptOfCourse(e, event.e)) {
         event.verdict = Verdict::waits;
-        event.words = "your program waited for an entry at " + promptAt(g, event.g) +
-                      ", where the course program does not wait";
+        event.words =
+            "your program waited for an entry at " + promptAt(g, event.g) + ", where the course program does not wait";
         if (i > 0 && i - 1 < entries.size() && i - 1 < e.waits.size() && i < e.waits.size()) {
           // What is left of that line: after an entry of one word, only its line end.
           const std::string_view entry = entries[i - 1];
@@ -1051,17 +1105,18 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
 
     case Found::expectedWaits: {
       const std::size_t i = event.wait;
-      const std::size_t expectedIndex = static_cast<std::size_t>(
-          std::find(e.waits.begin(), e.waits.end(), event.e) - e.waits.begin());
+      const std::size_t expectedIndex =
+          static_cast<std::size_t>(std::find(e.waits.begin(), e.waits.end(), event.e) - e.waits.begin());
       const std::string awaited = expectedIndex < entries.size() ? entryWords(entries[expectedIndex]) : "an entry";
       if (i >= g.waits.size()) {  // it never waits again
         if (abnormal) {
           event.verdict = verdictOfEnd(got.end);
-          event.words = "the course program waits here, at " + promptAt(e, event.e) + ", for " + awaited +
-                        "; your program did not wait" +
-                        (event.g == g.text.size() ? std::string()
-                                                  : " but printed " + printed(std::string_view(g.text).substr(event.g))) +
-                        ", and " + *abnormal;
+          event.words =
+              "the course program waits here, at " + promptAt(e, event.e) + ", for " + awaited +
+              "; your program did not wait" +
+              (event.g == g.text.size() ? std::string()
+                                        : " but printed " + printed(std::string_view(g.text).substr(event.g))) +
+              ", and " + *abnormal;
           difference = describe(e, g, event);
         } else {
           const std::size_t unread = entries.size() - std::min(entries.size(), got.entriesGiven);
@@ -1073,8 +1128,8 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
       } else {
         event.verdict = Verdict::prompt;
         event.words = "the course program waits here, at " + promptAt(e, event.e) + ", for " + awaited +
-                      "; your program printed " + printed(std::string_view(g.text).substr(event.g, g.waits[i] - event.g)) +
-                      " before waiting";
+                      "; your program printed " +
+                      printed(std::string_view(g.text).substr(event.g, g.waits[i] - event.g)) + " before waiting";
         difference = describe(e, g, event);
       }
       break;

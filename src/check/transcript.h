@@ -23,12 +23,12 @@ struct Transcript {
   std::size_t entriesGiven = 0;    // entries typed to it, each only when it waited
   bool endOfInputGiven = false;    // input was ended because entries ran out while it waited
   enum class End {
-    exited,      // ended by itself; `status` is its exit status
-    signalled,   // ended by a signal; `status` is the signal's number
-    waiting,     // stopped while waiting for an entry the dialogue does not have
-    busy,        // stopped at the time limit while not waiting
-    outputLimit, // stopped when its output reached the limit
-    notStarted,  // could not be started
+    exited,       // ended by itself; `status` is its exit status
+    signalled,    // ended by a signal; `status` is the signal's number
+    waiting,      // stopped while waiting for an entry the dialogue does not have
+    busy,         // stopped at the time limit while not waiting
+    outputLimit,  // stopped when its output reached the limit
+    notStarted,   // could not be started
   };
   End end = End::exited;
   int status = 0;

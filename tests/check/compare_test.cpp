@@ -255,7 +255,8 @@ TEST_P(Compare, GivesTheClassOfTheFirstDifferenceAndSaysIt) {
   const Difference difference = compareTranscripts(marked(kMarked), c.got(), kEntries);
   EXPECT_EQ(verdictName(difference.verdict), verdictName(c.verdict)) << difference.sentence;
   for (const std::string& words : c.words) {
-    EXPECT_NE(difference.sentence.find(words), std::string::npos) << "missing: " << words << "\nin: " << difference.sentence;
+    EXPECT_NE(difference.sentence.find(words), std::string::npos)
+        << "missing: " << words << "\nin: " << difference.sentence;
   }
   if (c.line != 0) {
     EXPECT_EQ(difference.line, c.line) << difference.sentence;
@@ -355,7 +356,8 @@ TEST(CompareOutputs, NumbersEqualToThePrintedPrecision) {
       {"-0.166667", "0.166667", Verdict::value},           {"NaN", "-nan", Verdict::numberText},
   };
   for (const Pair& pair : pairs) {
-    const Difference difference = compareOutputs("a=" + std::string(pair.expected) + "\n", "a=" + std::string(pair.got) + "\n");
+    const Difference difference =
+        compareOutputs("a=" + std::string(pair.expected) + "\n", "a=" + std::string(pair.got) + "\n");
     EXPECT_EQ(verdictName(difference.verdict), verdictName(pair.verdict))
         << pair.expected << " against " << pair.got << ": " << difference.sentence;
   }
