@@ -517,6 +517,18 @@ std::string trailingName(std::string_view space) {
   return "trailing " + nameSpace(space).substr(nameSpace(space).starts_with("the ") ? 4 : 0);
 }
 
+std::string withoutSpace(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t n = spaceAt(text, i); n > 0) {
+      i += n;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 // The numbers of a line (the first `most` of them).
 std::vector<std::string_view> numbersOf(std::string_view line, std::size_t most = kNone) {
   std::vector<std::string_view> numbers;
@@ -579,6 +591,31 @@ Event lineDifference(const Screen& expected, const Screen& got, std::size_t e, s
       event.words = lineStart ? "you printed the line " + quotedClip(gRest) + ", which the course does not print"
                               : "you printed " + quotedClip(gRest) +
                                     " at the end of the line; the course prints nothing more on it";
+    }
+    return event;
+  }
+  // The rest of the line the same but for white space within it: said at the first
+  // white space that differs.
+  if (withoutSpace(eRest) == withoutSpace(gRest)) {
+    std::size_t i = 0;
+    while (i < eRest.size() && i < gRest.size() && eRest[i] == gRest[i]) ++i;
+    const auto spaceFrom = [](std::string_view text, std::size_t at) {
+      std::size_t end = at;
+      while (end < text.size() && spaceAt(text, end) > 0) end += spaceAt(text, end);
+      return text.substr(at, end - at);
+    };
+    const std::string_view eSpace = spaceFrom(eRest, i), gSpace = spaceFrom(gRest, i);
+    event.verdict = Verdict::spacing;
+    event.e = e + i;
+    event.g = g + i;
+    if (eSpace.empty()) {
+      event.words = "you printed " + nameSpace(gSpace) + " where the course prints none, before " +
+                    quotedClip(eRest.substr(i), 20);
+    } else if (gSpace.empty()) {
+      event.words = "you printed no space where the course prints " + nameSpace(eSpace) + ", before " +
+                    quotedClip(gRest.substr(i), 20);
+    } else {
+      event.words = "you printed " + nameSpace(gSpace) + " where the course prints " + nameSpace(eSpace);
     }
     return event;
   }
