@@ -1163,10 +1163,13 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
           difference = describe(e, g, event);
         }
       } else {
-        event.verdict = Verdict::prompt;
+        // White space before the wait is the prompt's spacing; anything more, a line
+        // end included, puts the wait somewhere else.
+        const std::string_view before = std::string_view(g.text).substr(event.g, g.waits[i] - event.g);
+        const bool spaceOnly = isWhiteSpace(before) && before.find('\n') == std::string_view::npos;
+        event.verdict = spaceOnly ? Verdict::spacing : Verdict::prompt;
         event.words = "the course program waits here, at " + promptAt(e, event.e) + ", for " + awaited +
-                      "; your program printed " +
-                      printed(std::string_view(g.text).substr(event.g, g.waits[i] - event.g)) + " before waiting";
+                      "; your program printed " + printed(before) + " before waiting";
         difference = describe(e, g, event);
       }
       break;

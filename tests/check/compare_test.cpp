@@ -212,7 +212,7 @@ std::vector<Case> cases() {
        {"waits here, at \"Press enter to continue\" (line 19)", "printed a line end before waiting"}, 19, 24},
       {"SpacesAroundPromptsEqualsSign", [] { return marked(replaced(kMarked, "N=|", "N = |")); }, Verdict::spacing,
        {"a space where the course prints none, before \"=1\""}, 7, 2},
-      {"SpaceAfterPromptBeforeWaiting", [] { return marked(replaced(kMarked, "N=|", "N= |")); }, Verdict::prompt,
+      {"SpaceAfterPromptBeforeWaiting", [] { return marked(replaced(kMarked, "N=|", "N= |")); }, Verdict::spacing,
        {"waits here, at \"N=\" (line 7), for the entry \"1\"", "printed a space before waiting"}, 7, 3},
       {"WaitsAgainAfterLastEntry", [] { return marked(kMarked + "|", 5, End::waiting); }, Verdict::waits,
        {"for an entry the dialogue does not have", "has ended there"}, 20, 1},
