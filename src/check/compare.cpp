@@ -984,8 +984,8 @@ Verdict verdictOfEnd(Transcript::End end) {
 
 // The program ended (or was stopped) where the screens differ at `event`, after
 // its last wait: the ending is what differs.
-Difference endedHere(const Screen& expected, const Screen& got, const Transcript& expectedRun, const Transcript& gotRun,
-                     Event event, const std::string& how) {
+Difference endedHere(const Screen& expected, const Screen& got, const Transcript& gotRun, Event event,
+                     const std::string& how) {
   event.verdict = verdictOfEnd(gotRun.end);
   std::string words;
   if (event.g == got.text.size() && event.e == expected.text.size()) {
@@ -1000,7 +1000,6 @@ Difference endedHere(const Screen& expected, const Screen& got, const Transcript
   if (gotRun.end == Transcript::End::waiting && !got.waits.empty()) {
     words += "; it waited at " + promptAt(got, got.waits.back());
   }
-  (void)expectedRun;
   event.words = std::move(words);
   return describe(expected, got, event);
 }
@@ -1071,7 +1070,7 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
       event.e = e.text.size();
       event.g = g.text.size();
       if (abnormal && got.end != Transcript::End::exited) {
-        difference = endedHere(e, g, expected, got, event, *abnormal);
+        difference = endedHere(e, g, got, event, *abnormal);
       } else if (got.status != expected.status) {
         difference.verdict = Verdict::exitStatus;
         difference.sentence = "The output is the same, but your program ended with exit status " +
@@ -1084,7 +1083,7 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
 
     case Found::text:
       if (abnormal && event.g >= lastWait) {
-        difference = endedHere(e, g, expected, got, event, *abnormal);
+        difference = endedHere(e, g, got, event, *abnormal);
       } else {
         difference = describe(e, g, event);
         if (abnormal) difference.sentence += " Then " + *abnormal + ".";
