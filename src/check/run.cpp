@@ -132,11 +132,11 @@ long long readCalls(pid_t pid) {
   return count;
 }
 
-// Whether `pid` is blocked in a read of the terminal `terminal` (a path under
-// /dev/pts).
-bool blockedReadingTerminal(pid_t pid, const std::string& terminal) {
-  std::string base = "/proc/" + std::to_string(pid);
-  auto syscall = readProcFile(base + "/syscall");
+// Whether the thread whose /proc folder is `task` is blocked in a read of the
+// terminal `terminal` (a path under /dev/pts), through a descriptor of process
+// `pid`.
+bool taskBlockedReading(const std::string& task, pid_t pid, const std::string& terminal) {
+  auto syscall = readProcFile(task + "/syscall");
   if (!syscall || syscall->empty() || !std::isdigit(static_cast<unsigned char>((*syscall)[0]))) return false;
   const char* at = syscall->data();
   const char* end = at + syscall->size();
@@ -149,9 +149,23 @@ bool blockedReadingTerminal(pid_t pid, const std::string& terminal) {
   unsigned long fd = 0;
   if (std::from_chars(at, end, fd, 16).ec != std::errc{}) return false;
   char target[256];
-  std::string link = base + "/fd/" + std::to_string(fd);
+  std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
   ssize_t length = readlink(link.c_str(), target, sizeof target);
   return length > 0 && std::string_view(target, static_cast<std::size_t>(length)) == terminal;
+}
+
+// Whether some thread of `pid` is blocked in a read of the terminal `terminal`.
+// The main thread is looked at first: it is the reader of almost every program.
+bool blockedReadingTerminal(pid_t pid, const std::string& terminal) {
+  std::string base = "/proc/" + std::to_string(pid);
+  if (taskBlockedReading(base, pid, terminal)) return true;
+  std::error_code error;
+  std::filesystem::directory_iterator tasks(base + "/task", error);
+  for (; !error && tasks != std::filesystem::directory_iterator(); tasks.increment(error)) {
+    if (tasks->path().filename() == std::to_string(pid)) continue;
+    if (taskBlockedReading(tasks->path().string(), pid, terminal)) return true;
+  }
+  return false;
 }
 
 // PATH lookup as execvp would do it, done before the fork: the child of a
