@@ -149,4 +149,33 @@ with tempfile.TemporaryDirectory() as scratch:
           b"\x1b[" not in text.stdout and b"number-text" in text.stdout and b"0.1666667" in text.stdout
           and b"cmd.exe: (echo.10& echo.1& echo.0& echo.) | " in text.stdout, text.stdout.decode(errors="replace"))
 
+    # The sh command gives the program exactly the entries, whatever they hold:
+    # cat as the program prints what it was given.
+    tricky = ["it's", '$HOME "x"', "back\\slash `id`", "", "  two  spaces"]
+    with open(dialogues_file, "w", encoding="utf-8") as f:
+        json.dump([{"name": "tricky entries", "entries": tricky}], f)
+    run = subprocess.run([CHECK, "--dialogues", dialogues_file, "--json", "--", "cat"], capture_output=True,
+                         timeout=60)
+    sh = json.loads(run.stdout)["dialogues"][0]["reproduce"]["sh"]
+    given = subprocess.run(["sh", "-c", sh], capture_output=True, timeout=30).stdout.decode()
+    check("the sh command gives the program the entries as they stand", given == "".join(e + "\n" for e in tricky),
+          (sh, given))
+
+    # A teacher's dialogue file: --list's own output is taken back as it stands;
+    # faults in one are usage errors that say what is wrong.
+    listed = subprocess.run([CHECK, "--list"], capture_output=True, timeout=30, check=True).stdout
+    with open(dialogues_file, "wb") as f:
+        f.write(listed)
+    again = subprocess.run([CHECK, "--dialogues", dialogues_file, "--list"], capture_output=True, timeout=30)
+    check("--list's output read back by --dialogues is the same list", again.stdout == listed, again.stderr)
+    for fault, text, words in [("not JSON", "[{", "parse error"),
+                               ("a line end in an entry", '[{"name": "a", "entries": ["1\\n2"]}]', "line end"),
+                               ("an entry that is a number", '[{"name": "a", "entries": [10]}]', "string"),
+                               ("an unknown key", '[{"name": "a", "entries": [], "input": []}]', "unknown key")]:
+        with open(dialogues_file, "w") as f:
+            f.write(text)
+        bad = subprocess.run([CHECK, "--dialogues", dialogues_file, "--", "cat"], capture_output=True, timeout=30)
+        check(f"a dialogue file with {fault}: exit status 2 and a message", bad.returncode == 2
+              and words in bad.stderr.decode(), (bad.returncode, bad.stderr))
+
 sys.exit(1 if failures else 0)
