@@ -31,14 +31,16 @@ def probe(sandbox):
         server = socket.socket()
         server.bind(("127.0.0.1", 0))
         server.listen(1)
-        server.settimeout(10)
+        server.settimeout(0.1)
         connected = []
+        over = threading.Event()
 
         def accept():
-            try:
-                connected.append(server.accept()[0])
-            except OSError:
-                pass
+            while not over.is_set():
+                try:
+                    connected.append(server.accept()[0])
+                except OSError:
+                    pass
 
         listener = threading.Thread(target=accept)
         listener.start()
@@ -49,8 +51,9 @@ def probe(sandbox):
                               "/usr/bin/python3", PROBE, folder, str(server.getsockname()[1])],
                              capture_output=True, timeout=60)
         # Nothing connects once the run is over: stop waiting.
-        server.close()
+        over.set()
         listener.join()
+        server.close()
         for connection in connected:
             connection.close()
         return run, os.path.exists(os.path.join(folder, "written")), bool(connected)
