@@ -68,7 +68,8 @@ std::string details(const CheckReport& report, const DialogueResult& result) {
 
 std::string xmlEscape(const std::string& text) {
   std::string escaped;
-  for (unsigned char c : validUtf8(text)) {
+  for (char byte : validUtf8(text)) {
+    const auto c = static_cast<unsigned char>(byte);
     switch (c) {
       case '&': escaped += "&amp;"; break;
       case '<': escaped += "&lt;"; break;
@@ -84,7 +85,7 @@ std::string xmlEscape(const std::string& text) {
           escaped += hex[c >> 4];
           escaped += hex[c & 15];
         } else {
-          escaped += static_cast<char>(c);
+          escaped += byte;
         }
     }
   }
