@@ -317,6 +317,9 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
     dup2(terminal->slave, 0);
     dup2(terminal->slave, 1);
     dup2(terminal->slave, 2);
+    // Killed if the check itself is (outside the sandbox, whose end ends
+    // everything in it, this is what ends a run when the check is interrupted).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     // No core files in the scratch folder; default signal dispositions.
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
