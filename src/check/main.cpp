@@ -230,9 +230,16 @@ int check(const Options& options) {
   if (options.lineEnds) {
     report.lineEnds = *options.lineEnds;
     report.lineEndsReason = "as --line-ends asks";
-  } else if (auto reason = windowsReason(options.program, file)) {
-    report.lineEnds = LineEnds::crlf;
-    report.lineEndsReason = *reason;
+  }
+  // A Windows program runs in Wine, whose console in a terminal reads the keys
+  // itself: it is given pipes instead (see RunRequest).
+  bool windows = false;
+  if (auto reason = windowsReason(options.program, file)) {
+    windows = true;
+    if (!options.lineEnds) {
+      report.lineEnds = LineEnds::crlf;
+      report.lineEndsReason = *reason;
+    }
   }
 
   RunPlan plan;
@@ -244,7 +251,7 @@ int check(const Options& options) {
   std::vector<Transcript> expected;
   for (const auto& dialogue : dialogues) {
     expected.push_back(expectedTranscript(dialogue.entries, report.lineEnds));
-    plan.requests.push_back({dialogue.entries, expected.back().endOfInputGiven});
+    plan.requests.push_back({dialogue.entries, expected.back().endOfInputGiven, windows});
   }
   RunOutcome outcome = runPlan(plan);
   if (!outcome.error.empty()) {

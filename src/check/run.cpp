@@ -194,50 +194,90 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-struct Terminal {
-  int master = -1;
-  int slave = -1;
-  std::string slaveName;
+// Where the program's standard streams go: the child's end (a terminal's slave,
+// or for pipes the reading end of its input and the writing end of its output),
+// and the check's: `output` to read what it writes, `input` to type into, and
+// `name`, what /proc shows for the child's standard input.
+struct Channel {
+  bool terminal = true;
+  int childInput = -1, childOutput = -1;  // the same descriptor for a terminal
+  int output = -1, input = -1;            // the same descriptor for a terminal
+  std::string name;
 };
 
-std::optional<Terminal> openTerminal() {
-  Terminal terminal;
-  terminal.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminal.master < 0) return std::nullopt;
+void closeChannel(Channel& channel) {
+  for (int* fd : {&channel.childInput, &channel.childOutput, &channel.output, &channel.input}) {
+    if (*fd < 0) continue;
+    int closing = *fd;
+    for (int* same : {&channel.childInput, &channel.childOutput, &channel.output, &channel.input})
+      if (*same == closing) *same = -1;
+    close(closing);
+  }
+}
+
+std::optional<Channel> openTerminal() {
+  Channel terminal;
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return std::nullopt;
   char name[128];
-  if (grantpt(terminal.master) != 0 || unlockpt(terminal.master) != 0 ||
-      ptsname_r(terminal.master, name, sizeof name) != 0) {
-    close(terminal.master);
+  if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    close(master);
     return std::nullopt;
   }
-  terminal.slaveName = name;
-  terminal.slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminal.slave < 0) {
-    close(terminal.master);
+  terminal.name = name;
+  int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) {
+    close(master);
     return std::nullopt;
   }
+  terminal.output = terminal.input = master;
+  terminal.childInput = terminal.childOutput = slave;
   // A terminal as a console has it, but raw on the way out: no echo of what is
   // typed (the transcript is the program's output alone), and no output
   // processing, so that a "\n" the program writes stays "\n" and its "\r\n" stays
   // "\r\n". Lines are typed whole (canonical input), Ctrl-D ends input.
   termios modes{};
-  tcgetattr(terminal.slave, &modes);
+  tcgetattr(slave, &modes);
   modes.c_lflag |= ICANON | ISIG;
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL);
   modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
   modes.c_cc[VEOF] = 4;
-  tcsetattr(terminal.slave, TCSANOW, &modes);
+  tcsetattr(slave, TCSANOW, &modes);
   winsize size{};
   size.ws_row = 24;
   size.ws_col = 80;
-  ioctl(terminal.slave, TIOCSWINSZ, &size);
-  fcntl(terminal.master, F_SETFL, fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
+  ioctl(slave, TIOCSWINSZ, &size);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   return terminal;
 }
 
+// Two pipes, for a program under Wine: in a terminal Wine's console reads the
+// keys itself whether the program waits or not, and draws the screen with escape
+// sequences and its own echo; from a pipe the program's own thread reads.
+std::optional<Channel> openPipes() {
+  Channel pipes;
+  pipes.terminal = false;
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return std::nullopt;
+  }
+  pipes.childInput = in[0];
+  pipes.input = in[1];
+  pipes.output = out[0];
+  pipes.childOutput = out[1];
+  char target[256];
+  ssize_t length = readlink(("/proc/self/fd/" + std::to_string(in[0])).c_str(), target, sizeof target);
+  if (length > 0) pipes.name.assign(target, static_cast<std::size_t>(length));
+  fcntl(pipes.output, F_SETFL, fcntl(pipes.output, F_GETFL) | O_NONBLOCK);
+  return pipes;
+}
+
 // Moves whatever output is waiting on `master` into `transcript`, up to the cap.
-// False once the program has closed the terminal (or the cap is passed).
+// False once the program has closed its end (or the cap is passed).
 bool drain(int master, Transcript& transcript, std::size_t cap, bool& overCap) {
   char buffer[16384];
   for (;;) {
@@ -252,8 +292,9 @@ bool drain(int master, Transcript& transcript, std::size_t cap, bool& overCap) {
       }
       continue;
     }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) return true;
+    if (got == 0) return false;  // a pipe: no process has it open any more
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return true;
     return false;  // EIO: no process has the terminal open any more
   }
 }
@@ -292,7 +333,7 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
   Transcript transcript;
   transcript.end = Transcript::End::notStarted;
   if (program.empty()) return transcript;
-  auto terminal = openTerminal();
+  auto terminal = request.pipes ? openPipes() : openTerminal();
   if (!terminal) return transcript;
 
   // Everything the child needs, made before the fork.
@@ -302,8 +343,7 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
   argv.push_back(nullptr);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
-    close(terminal->master);
-    close(terminal->slave);
+    closeChannel(*terminal);
     return transcript;
   }
 
@@ -311,12 +351,13 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
   auto deadline = start + limits.timeout;
   pid_t child = fork();
   if (child == 0) {
-    // The child: a session whose controlling terminal is the slave, on 0, 1 and 2.
+    // The child: a session whose controlling terminal is the slave, on 0, 1 and 2
+    // (or with no terminal, its pipes there).
     setsid();
-    ioctl(terminal->slave, TIOCSCTTY, 0);
-    dup2(terminal->slave, 0);
-    dup2(terminal->slave, 1);
-    dup2(terminal->slave, 2);
+    if (terminal->terminal) ioctl(terminal->childInput, TIOCSCTTY, 0);
+    dup2(terminal->childInput, 0);
+    dup2(terminal->childOutput, 1);
+    dup2(terminal->childOutput, 2);
     // Killed if the check itself is (outside the sandbox, whose end ends
     // everything in it, this is what ends a run when the check is interrupted).
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -334,10 +375,12 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
     _exit(127);
   }
   close(report[1]);
-  close(terminal->slave);
+  close(terminal->childInput);
+  if (terminal->childOutput != terminal->childInput) close(terminal->childOutput);
+  terminal->childInput = terminal->childOutput = -1;
   if (child < 0) {
     close(report[0]);
-    close(terminal->master);
+    closeChannel(*terminal);
     return transcript;
   }
   int execError = 0;
@@ -347,7 +390,7 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
   close(report[0]);
   if (got > 0) {
     waitpid(child, nullptr, 0);
-    close(terminal->master);
+    closeChannel(*terminal);
     transcript.status = execError;
     return transcript;  // notStarted, with errno as the status
   }
@@ -370,7 +413,7 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
     int status = 0;
     if (waitpid(child, &status, WNOHANG) == child) {
       reaped = true;
-      drain(terminal->master, transcript, limits.outputCap, overCap);
+      drain(terminal->output, transcript, limits.outputCap, overCap);
       if (overCap) {
         transcript.end = Transcript::End::outputLimit;
       } else if (WIFSIGNALED(status)) {
@@ -394,7 +437,7 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
         // has moved on began after that count, so it is not the read that took the
         // last line (which, just woken, may still show as blocked).
         long long calls = readCalls(pid);
-        if (!blockedReadingTerminal(pid, terminal->slaveName)) continue;
+        if (!blockedReadingTerminal(pid, terminal->name)) continue;
         auto before =
             std::find_if(typedAt.begin(), typedAt.end(), [&](const auto& entry) { return entry.first == pid; });
         if (before != typedAt.end() && calls <= before->second) continue;
@@ -404,7 +447,7 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
       if (reader != 0) {
         // The program waits: everything it wrote before is out (a read of the
         // master first moves what the kernel still holds for it).
-        drain(terminal->master, transcript, limits.outputCap, overCap);
+        drain(terminal->output, transcript, limits.outputCap, overCap);
         if (overCap) {
           transcript.end = Transcript::End::outputLimit;
           break;
@@ -413,10 +456,17 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
         typedAt.clear();
         for (pid_t pid : members) typedAt.emplace_back(pid, readCalls(pid));
         if (transcript.entriesGiven < request.entries.size()) {
-          writeAll(terminal->master, request.entries[transcript.entriesGiven] + "\n");
+          // Enter as the terminal gives it, or as Windows' console does.
+          writeAll(terminal->input, request.entries[transcript.entriesGiven] + (terminal->terminal ? "\n" : "\r\n"));
           ++transcript.entriesGiven;
         } else if (request.endOfInput && !transcript.endOfInputGiven) {
-          writeAll(terminal->master, "\x04");
+          // Ctrl-D at the start of a line; for pipes, the writing end closed.
+          if (terminal->terminal) {
+            writeAll(terminal->input, "\x04");
+          } else {
+            close(terminal->input);
+            terminal->input = -1;
+          }
           transcript.endOfInputGiven = true;
         } else {
           transcript.end = Transcript::End::waiting;
@@ -428,7 +478,7 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
 
     auto now = Clock::now();
     if (now >= deadline) {
-      drain(terminal->master, transcript, limits.outputCap, overCap);
+      drain(terminal->output, transcript, limits.outputCap, overCap);
       transcript.end = overCap ? Transcript::End::outputLimit : Transcript::End::busy;
       break;
     }
@@ -438,12 +488,12 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
     timespec interval{static_cast<time_t>(nanoseconds / 1'000'000'000), static_cast<long>(nanoseconds % 1'000'000'000)};
     pollfd watch[2];
     nfds_t count = 0;
-    if (open) watch[count++] = {terminal->master, POLLIN, 0};
+    if (open) watch[count++] = {terminal->output, POLLIN, 0};
     if (exitEvent >= 0) watch[count++] = {exitEvent, POLLIN, 0};
     int ready = ppoll(watch, count, &interval, nullptr);
     if (ready > 0 && open && watch[0].revents != 0) {
       std::size_t before = transcript.output.size();
-      open = drain(terminal->master, transcript, limits.outputCap, overCap);
+      open = drain(terminal->output, transcript, limits.outputCap, overCap);
       if (overCap) {
         transcript.end = Transcript::End::outputLimit;
         break;
@@ -465,7 +515,7 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
   killSession(session);
   if (!reaped) waitpid(child, nullptr, 0);
   reapSession(session);
-  close(terminal->master);
+  closeChannel(*terminal);
   return transcript;
 }
 

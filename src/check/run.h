@@ -23,6 +23,10 @@ struct RunLimits {
 struct RunRequest {
   std::vector<std::string> entries;
   bool endOfInput = false;
+  // Pipes in place of a terminal, each entry ended by CR LF as Windows' console
+  // gives it, and end of input by closing the pipe: for a program under Wine,
+  // whose console in a terminal reads the keys itself.
+  bool pipes = false;
 };
 
 // Runs `program` (argv[0] looked up in PATH as a shell would, never through a

@@ -71,6 +71,7 @@ std::string encodeRequests(const std::vector<RunRequest>& requests) {
     putNumber(out, request.entries.size());
     for (const auto& entry : request.entries) putBytes(out, entry);
     putNumber(out, request.endOfInput ? 1 : 0);
+    putNumber(out, request.pipes ? 1 : 0);
   }
   return out;
 }
@@ -82,6 +83,7 @@ std::optional<std::vector<RunRequest>> decodeRequests(std::string_view data) {
     request.entries.resize(in.number());
     for (auto& entry : request.entries) entry = in.bytes();
     request.endOfInput = in.number() != 0;
+    request.pipes = in.number() != 0;
     if (in.failed) return std::nullopt;
   }
   if (in.failed) return std::nullopt;

@@ -155,23 +155,26 @@ done, elapsed = run_check(["--only", WORKED, "--timeout", "30"], command_for("on
 report("a waiting program ends at once, not at its limit",
        None if elapsed < 10 else f"it took {elapsed:.1f} s with a 30 s limit")
 
-# A Windows program's transcript has CR LF line ends: the program that writes CR LF
-# is the same when run under something named wine (here a stand-in that runs its
-# argument) or with --line-ends crlf, and the right one then differs in its line ends.
+# A Windows program's transcript has CR LF line ends. Under something named wine
+# (here a stand-in that runs its arguments), a program that writes CR LF is the
+# same and the right one differs in its line ends; under Wine a program is given
+# pipes, so the Python ones serve, which flush each prompt as the course program
+# does. --line-ends crlf holds a program in a terminal to them too.
 with tempfile.TemporaryDirectory() as folder:
     wine = os.path.join(folder, "wine")
     with open(wine, "w") as f:
         f.write('#!/bin/sh\nexec "$@"\n')
     os.chmod(wine, 0o755)
     for name, options, program, expected in [
-            ("a CR LF program under wine", [], [wine] + command_for("crlf.c"), "same"),
-            ("a CR LF program with --line-ends crlf", ["--line-ends", "crlf"], command_for("crlf.c"), "same"),
-            ("an LF program under wine", [], [wine] + command_for("right.c"), "line-ends")]:
+            ("a CR LF program under wine", [], [wine] + command_for("windows.py"), "same"),
+            ("an LF program under wine", [], [wine] + command_for("right.py"), "line-ends"),
+            ("a CR LF program with --line-ends crlf", ["--line-ends", "crlf"], command_for("crlf.c"), "same")]:
         done, _ = run_check(["--only", WORKED, *options], program)
         result = json.loads(done.stdout) if done.stdout else {}
-        got = result.get("dialogues", [{}])[0].get("class")
-        report(f"{name} is {expected}", None if got == expected and result.get("lineEnds") == "crlf"
-               else f"class {got}, line ends {result.get('lineEnds')}: {done.stderr.decode(errors='replace')}")
+        dialogue = result.get("dialogues", [{}])[0]
+        report(f"{name} is {expected}", None if dialogue.get("class") == expected and result.get("lineEnds") == "crlf"
+               else f"class {dialogue.get('class')}, line ends {result.get('lineEnds')}: {dialogue.get('message')}"
+                    f"{done.stderr.decode(errors='replace')}")
 
 # Usage errors and a program that cannot start: status 2.
 for name, arguments in [("no PROGRAM", []), ("an unknown option", ["--frobnicate", "--", COURSE]),
