@@ -282,6 +282,27 @@ int runnerMain(const std::vector<std::string>& arguments) {
   unsigned jobs = static_cast<unsigned>(std::strtoul(arguments[3].c_str(), nullptr, 10));
   std::vector<std::string> program(arguments.begin() + 5, arguments.end());
   signal(SIGPIPE, SIG_IGN);
+  runSetUp();
+  // Wine's server for all the runs, started once: the first run's Wine would
+  // start one in that run's session, which that run's end kills, so that every
+  // run would start Wine's server anew. Ended with the runner's descendants.
+  if (isWine(program)) {
+    if (auto server = findInPath("wineserver")) {
+      // It puts itself in the background once it is ready; its streams go
+      // nowhere, so that nothing waits for it to close them.
+      std::vector<char*> argv{server->data(), const_cast<char*>("-p"), nullptr};
+      pid_t pid = fork();
+      if (pid == 0) {
+        int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        dup2(nothing, 2);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+      }
+      if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+  }
   if (!writeAll(1, std::string_view(&runnerReady, 1))) return 1;
   auto requests = decodeRequests(readAll(0));
   if (!requests) return 2;
