@@ -405,9 +405,15 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
   bool overCap = false;
   bool look = false;  // whether to look for a wait now, before sleeping
   std::vector<std::pair<pid_t, long long>> typedAt;  // read counts when the last line was typed
+  // Pauses between looks at /proc: short while the program answers at once (a
+  // prompt's output, the next read), longer once it has been quiet for a while
+  // (computing, or a busy program), so that a long run costs little processor time.
   const auto firstPause = std::chrono::microseconds(50);
   const auto longestPause = std::chrono::microseconds(1000);
+  const auto quietPause = std::chrono::microseconds(10'000);
+  const auto quietAfter = std::chrono::milliseconds(100);
   auto pause = firstPause;
+  auto lastEvent = start;
 
   for (;;) {
     int status = 0;
@@ -473,6 +479,7 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
           break;
         }
         pause = firstPause;
+        lastEvent = Clock::now();
       }
     }
 
@@ -502,12 +509,13 @@ Transcript runProgram(const std::vector<std::string>& program, const RunRequest&
         // Output: the program most often waits right after it (a prompt).
         look = true;
         pause = firstPause;
+        lastEvent = Clock::now();
         continue;
       }
     }
     if (ready == 0) {
       look = true;
-      pause = std::min(pause * 2, longestPause);
+      pause = std::min(pause * 2, now - lastEvent > quietAfter ? quietPause : longestPause);
     }
   }
 
