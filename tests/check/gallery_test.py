@@ -49,6 +49,8 @@ GALLERY = [
     # rounded to single at every step and not).
     ("double.c", LARGE, "value", ["6.42445e-23", "6.42444e-23"], []),
     ("waits_at_first_pause.c", WORKED, "waits", [PAUSE], []),
+    ("input_at_first_pause.py", WORKED, "waits", [PAUSE], []),
+    ("prompt_after_read.c", WORKED, "prompt", ["N="], []),
     ("never_reads_last_enter.c", WORKED, "unread-entries", [], []),
     ("endless_loop.c", WORKED, "busy", [], ["--timeout", "1"]),
     ("crash_at_zero.c", REFUSED, "crash", [], []),
