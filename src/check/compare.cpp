@@ -1052,8 +1052,11 @@ Difference compareOutputs(std::string_view expected, std::string_view got) {
   return difference;
 }
 
-Difference compareTranscripts(const Transcript& expected, const Transcript& got,
-                              const std::vector<std::string>& entries) {
+namespace {
+
+// The whole of two runs compared, output, waits and ending.
+Difference compareWhole(const Transcript& expected, const Transcript& got,
+                        const std::vector<std::string>& entries) {
   if (got.end == Transcript::End::notStarted) {
     return Difference{Verdict::crash, "The program could not be started.", 0, 0, "", ""};
   }
@@ -1176,6 +1179,71 @@ Difference compareTranscripts(const Transcript& expected, const Transcript& got,
   }
   addSoftNotes(difference, found);
   return difference;
+}
+
+// The run up to its `count`th wait, as if it had ended there by itself.
+Transcript upToWait(const Transcript& run, std::size_t count) {
+  Transcript cut;
+  cut.output = run.output.substr(0, run.waits[count - 1]);
+  cut.waits.assign(run.waits.begin(), run.waits.begin() + static_cast<std::ptrdiff_t>(count));
+  cut.entriesGiven = std::min(run.entriesGiven, count);
+  return cut;
+}
+
+// Where the course program's last read failed (the input ended, or the entry typed
+// was not a number), what it does next is this program's own choice: a line end,
+// a message on standard error, exit status 1. A student's program is held to the
+// same dialogue up to that read, and from there only to ending by itself, with
+// any output and any status: at a terminal, one that waits on, loops or crashes
+// after Ctrl-D or a word typed for a number is a fault a user meets.
+Difference compareUpToFailedRead(const Transcript& expected, const Transcript& got,
+                                 const std::vector<std::string>& entries) {
+  const std::size_t count = expected.waits.size();
+  if (got.waits.size() < count) return compareWhole(upToWait(expected, count), got, entries);
+  Difference difference = compareWhole(upToWait(expected, count), upToWait(got, count), entries);
+  if (difference.verdict != Verdict::same) return difference;
+
+  const std::size_t lastLine = expected.output.rfind('\n', expected.waits.back() - 1);
+  const std::string prompt =
+      expected.output.substr(lastLine == std::string::npos ? 0 : lastLine + 1, expected.waits.back() - (lastLine + 1));
+  const std::size_t typed = std::min(expected.entriesGiven, entries.size());
+  const std::string cause = expected.endOfInputGiven || typed == 0
+                                ? "After the input ended at \"" + prompt + "\""
+                                : "After \"" + entries[typed - 1] + "\", which is not a number, typed at \"" + prompt + "\"";
+  const std::string course = ", where the course program ends (with exit status " + std::to_string(expected.status) + ").";
+  switch (got.end) {
+    case Transcript::End::exited:
+      return difference;
+    case Transcript::End::signalled:
+      difference.verdict = Verdict::crash;
+      difference.sentence = cause + ", your program was ended by " + signalName(got.status) + course;
+      break;
+    case Transcript::End::waiting:
+      difference.verdict = Verdict::waits;
+      difference.sentence = cause + ", your program waited for another entry" + course;
+      break;
+    case Transcript::End::busy:
+      difference.verdict = Verdict::busy;
+      difference.sentence = cause + ", your program was still running at the time limit, not waiting for input" + course;
+      break;
+    case Transcript::End::outputLimit:
+      difference.verdict = Verdict::outputLimit;
+      difference.sentence = cause + ", your program wrote on until its output reached the limit" + course;
+      break;
+    case Transcript::End::notStarted:
+      break;
+  }
+  return difference;
+}
+
+}  // namespace
+
+Difference compareTranscripts(const Transcript& expected, const Transcript& got,
+                              const std::vector<std::string>& entries) {
+  if (expected.status != 0 && !expected.waits.empty() && got.end != Transcript::End::notStarted) {
+    return compareUpToFailedRead(expected, got, entries);
+  }
+  return compareWhole(expected, got, entries);
 }
 
 }  // namespace series_solver::check

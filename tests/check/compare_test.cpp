@@ -365,5 +365,60 @@ TEST(CompareOutputs, NumbersEqualToThePrintedPrecision) {
   }
 }
 
+// Where the course program's read fails (the input ended at y(0)=, or a word typed
+// for N), a run is held to the dialogue up to that read and then only to ending by
+// itself: what it prints after, and its status, are its own.
+struct AfterFailedRead {
+  const char* name;
+  std::vector<std::string> entries;
+  const char* course;  // the course program up to its failed read, '|' at each wait
+  bool endOfInput;
+  const char* got;
+  Transcript::End end;
+  int status;
+  Verdict verdict;
+  const char* words;  // in the sentence; "" for none
+};
+
+// Its name alone in the tests' names.
+void PrintTo(const AfterFailedRead& c, std::ostream* os) { *os << c.name; }
+
+class FailedRead : public testing::TestWithParam<AfterFailedRead> {};
+
+const std::string kBanner = kMarked.substr(0, kMarked.find('|'));  // the banner and "N="
+
+TEST_P(FailedRead, IsHeldToTheDialogueUpToTheReadAndThenToEnding) {
+  const AfterFailedRead& c = GetParam();
+  Transcript expected = marked(kBanner + c.course + "\nseries-solver: the course program's own message\n", c.entries.size());
+  expected.endOfInputGiven = c.endOfInput;
+  expected.status = 1;
+  const Transcript got = marked(kBanner + c.got, c.entries.size(), c.end, c.status);
+  const Difference difference = compareTranscripts(expected, got, c.entries);
+  EXPECT_EQ(verdictName(difference.verdict), verdictName(c.verdict)) << difference.sentence;
+  EXPECT_NE(difference.sentence.find(c.words), std::string::npos) << difference.sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedRead,
+    testing::Values(
+        AfterFailedRead{"OwnMessageAndStatus", {"10"}, "|\nPlease enter the boundary values:\ny(0)=|", true,
+                        "|\nPlease enter the boundary values:\ny(0)=|\nNo input.\n", Transcript::End::exited, 2,
+                        Verdict::same, ""},
+        AfterFailedRead{"EndsSilently", {"ten"}, "|", false, "|", Transcript::End::exited, 0, Verdict::same, ""},
+        AfterFailedRead{"WaitsAgain", {"10"}, "|\nPlease enter the boundary values:\ny(0)=|", true,
+                        "|\nPlease enter the boundary values:\ny(0)=|\ny(0)=|", Transcript::End::waiting, 0,
+                        Verdict::waits, "After the input ended at \"y(0)=\", your program waited for another entry"},
+        AfterFailedRead{"LoopsOnAWord", {"ten"}, "|", false, "|N=N=N=N=N=", Transcript::End::outputLimit, 0,
+                        Verdict::outputLimit, "After \"ten\", which is not a number, typed at \"N=\""},
+        AfterFailedRead{"SpinsAfterTheEnd", {}, "|", true, "|", Transcript::End::busy, 0, Verdict::busy,
+                        "After the input ended at \"N=\", your program was still running"},
+        AfterFailedRead{"CrashesAfterTheEnd", {}, "|", true, "|Segmentation fault", Transcript::End::signalled, 11,
+                        Verdict::crash, "SIGSEGV"},
+        AfterFailedRead{"DiffersBeforeTheRead", {"10"}, "|\nPlease enter the boundary values:\ny(0)=|", true,
+                        "|\nPlease enter the initial values:\ny(0)=|", Transcript::End::exited, 1, Verdict::prompt,
+                        "initial"}),
+    [](const testing::TestParamInfo<AfterFailedRead>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace series_solver::check
+
