@@ -12,7 +12,8 @@ import path from "node:path";
 import test, { after } from "node:test";
 import { recordImport } from "../web/dialogue_record.js";
 import * as plotMath from "../web/plot_math.js";
-import { parseSeries, seriesLineIn } from "../web/program_output.js";
+import { seriesLineIn } from "../web/program_output.js";
+import { wholeRun } from "../web/run_join.js";
 import { LOCAL, TABLE, XS, at, localSizes, pair, worst } from "./web/plot_table.mjs";
 
 if (process.argv.length !== 3) {
@@ -46,7 +47,7 @@ function runProgram(input) {
 // A run as the plot keeps it, from the program's own record and output.
 function plotted(n, y0, dy0) {
   const { record, line } = runProgram(`${n}\n${y0}\n${dy0}\n\n\n`);
-  return { ...plotMath.entries(record), terms: parseSeries(line) };
+  return plotMath.entries(wholeRun(record, line));
 }
 
 test("the entries are the floats the program read, labelled in the fewest digits that read back to them", () => {
