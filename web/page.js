@@ -36,13 +36,17 @@ const log = makeRunLog();  // the lines sent in each run, for a lecture link
 
 const spoken = mountSpokenLog();
 const transcript = mountTranscript({onNote: (twin) => spoken.sayUnsaid([], twin), onSaved: () => viewport.typeHere()});
-const status = mountStatusLine({onSay: (text) => spoken.say([text])});
+const status = mountStatusLine({
+  onSay: (text) => spoken.say([text]),
+  // Stop, Ctrl-D and the history are for a running program.
+  onEnded: (end) => { $("stop").disabled = end; lines.enable(!end); },
+});
 const plot = mountPlot({onClear: () => clearRuns(log), onSummary: spoken.announce});
 const table = mountTable({onSummary: spoken.announce});
 const method = mountMethod();
 const lines = mountLineDiscipline({
   log, show: transcript.typing, stop, typed: status.typed,
-  accepting: () => running && !link.replaying(),  // nor while a lecture link's runs are typed in
+  accepting: () => running && !link.replaying(),  // typing goes to a running program, not to a replay
   send: (text) => { transcript.append(text, "typed"); worker.postMessage({type: "input", bytes: encoder.encode(text)}); },
   endInput: () => worker.postMessage({type: "end"}),
   changed: () => viewport.follow(), typing: () => viewport.inView(), typeHere: () => viewport.typeHere(),
@@ -50,13 +54,6 @@ const lines = mountLineDiscipline({
 const viewport = mountViewport({placed: () => lines.placeAt(transcript.caret()), showCaret: transcript.showCaret,
   typingHasFocus: lines.hasFocus, focusTyping: lines.focus, pointed: lines.pointed, views: [plot, table, method]});
 const link = mountLink({plot, sections: {plot, table, method}, log, run: {start, type: lines.sendLine}});
-
-/** @param {string} text @param {boolean} ended */
-function setStatus(text, ended) {
-  status.set(text, ended);
-  $("stop").disabled = ended;
-  lines.enable(!ended);  // Ctrl-D and the history are for a running program
-}
 
 /** @param {string} text */
 function ended(text) {
@@ -66,9 +63,9 @@ function ended(text) {
   document.body.classList.remove("live");
   transcript.keepTyped();
   lines.newLine();
-  if (worker !== null) worker.terminate();
+  worker?.terminate();
   worker = null;
-  setStatus(text, true);
+  status.set(text, true);
   viewport.follow();
   link.ended();
 }
@@ -84,13 +81,13 @@ function onMessage(event) {
       if (item.text !== undefined) spoken.later(item.text);
     }
     const written = transcript.kept(message.capture, message.written);
-    if (running) setStatus(written > HEAD + TAIL ? `running: ${countText(written)} bytes written` : "running", false);
+    if (running) status.set(written > HEAD + TAIL ? `running: ${countText(written)} bytes written` : "running", false);
     viewport.follow();
   } else if (message.type === "record") {
     run.record(message.record);
   } else if (message.type === "waiting") {
     spoken.sayUnsaid();
-    setStatus("waiting for input", false);
+    status.set("waiting for input", false);
     link.waiting();
   } else if (message.type === "exit") {
     ended(`exit status ${message.status}`);
@@ -103,14 +100,14 @@ function onMessage(event) {
 const onError = (event) => ended(`the page's runtime failed: ${event.message}`);
 
 function start() {
-  if (worker !== null) worker.terminate();
+  worker?.terminate();
   transcript.clear();
   spoken.started();
   lines.newLine();
   viewport.restart();
   running = true;
   document.body.classList.add("live");
-  setStatus("running", false);
+  status.set("running", false);
   readSeriesLine = seriesLineReader();
   run = joinRun((whole) => [plot, table, method].forEach((view) => view.show(whole)));
   startRun(log);

@@ -3,7 +3,8 @@
 // end, beside it (#end-note), what that means and how to start again, in
 // words: a student reads "exit status 0" as nothing, and what is typed then goes
 // nowhere. That is told to `onSay`, for a screen reader, when something is typed
-// after the end.
+// after the end. Each status tells `onEnded` whether the run has ended, for the
+// controls that are only for a running program.
 import { $ } from "./element.js";
 
 /** The words beside an ended run's status.
@@ -16,10 +17,9 @@ function endWords(text) {
   return `${what} To start again, press Run again.`.trim();
 }
 
-/** @param {{onSay: (text: string) => void}} callbacks */
-export function mountStatusLine({onSay}) {
+/** @param {{onSay: (text: string) => void, onEnded: (ended: boolean) => void}} callbacks */
+export function mountStatusLine({onSay, onEnded}) {
   const status = $("status");
-  const footer = status.parentElement;
   const endNote = document.createElement("span");
   endNote.id = "end-note";
   status.after(" ", endNote);
@@ -31,10 +31,11 @@ export function mountStatusLine({onSay}) {
      * @param {string} text @param {boolean} end */
     set(text, end) {
       status.textContent = text;
-      footer.classList.toggle("ended", end);
+      status.classList.toggle("ended", end);
       endNote.textContent = end ? endWords(text) : "";
       endNoteSaid = false;
       ended = end;
+      onEnded(end);
     },
     // Something was typed: after the end, the note says where it went, once.
     typed() {
