@@ -12,7 +12,8 @@ import path from "node:path";
 import test, { after } from "node:test";
 import { recordImport } from "../web/dialogue_record.js";
 import * as plotMath from "../web/plot_math.js";
-import { parseSeries, seriesLineIn } from "../web/program_output.js";
+import { seriesLineIn } from "../web/program_output.js";
+import { wholeRun } from "../web/run_join.js";
 import { LOCAL, TABLE, XS, at, localSizes, pair, worst } from "./web/plot_table.mjs";
 
 if (process.argv.length !== 3) {
@@ -46,7 +47,7 @@ function runProgram(input) {
 // A run as the plot keeps it, from the program's own record and output.
 function plotted(n, y0, dy0) {
   const { record, line } = runProgram(`${n}\n${y0}\n${dy0}\n\n\n`);
-  return { ...plotMath.entries(record), terms: parseSeries(line) };
+  return plotMath.entries(wholeRun(record, line));
 }
 
 test("the entries are the floats the program read, labelled in the fewest digits that read back to them", () => {
@@ -105,12 +106,16 @@ test("more terms move the departure out, on both sides of 0, as the table says",
   }
 });
 
-test("a zero solution has no error, and says that nothing of it is drawn", () => {
+test("a zero solution has no error, and the text under the plot says so; an interval with no departure says so", () => {
   const run = plotted(20, "0", "0");
   const data = plotMath.sample([run], -2, 3, 11);
   assert.ok(data.columns[0].ys.every((v) => v === 0) && data.columns[0].rs.every((v) => v === 0));
   assert.equal(plotMath.departure(run, 1e-3, 1, 30), Infinity);
-  assert.ok(plotMath.describe([run], -2, 3).endsWith("the series is the solution itself, so its error is 0 and nothing is drawn below."));
+  assert.ok(plotMath.describe([run], -2, 3).endsWith(
+    "N = 20, y(0) = 0, y'(0) = 0: the series is the solution itself, so its error is 0 and nothing is drawn below."));
+  // N = 20, y(0) = 1 passes 1e-3 only past x = 3 (the test above), and not
+  // down to x = -2.
+  assert.ok(plotMath.describe([plotted(20, "1", "0")], -2, 3).endsWith("the error stays below 1e-3 here."));
   assert.deepEqual(plotMath.defaultInterval([run]), [0, 30]);
 });
 

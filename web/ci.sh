@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# The WebAssembly build's part of continuous integration: builds the page with the
-# command the README gives, checks its size, and runs the build tree's tests: every
+# The WebAssembly build's part of continuous integration: type-checks the page's
+# JavaScript, builds the page with the command the README gives (which prints
+# its size and fails past 300 KiB), and runs the build tree's tests: every
 # program test on the module under Node's WASI, the plot's maths on the module's
 # runs, the page's test in chromium, firefox-esr and WebKitGTK, and what the
 # screen reader Orca says of the page in firefox-esr and chromium (each of which
 # must run here, not be skipped). Installs Node.js when it is missing, and stops
 # where it is too old; installs the test's npm packages from their lockfile; the
-# compilers, binaryen, the browsers and Orca with its speech come from the package
-# list in .ci/install-packages. (The Node tests of the page's modules that need no
-# module run in the README's test command.) Run from anywhere, with no standard
-# input.
+# compilers, binaryen, the browsers and Orca with its speech come from the
+# package list in .ci/install-packages. (The Node tests of the page's modules
+# that need no module run in the README's test command.) Run from anywhere, with
+# no standard input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
@@ -41,11 +42,12 @@ if ! cmp -s tests/browser/package-lock.json "$installed_lock"; then
     { echo "npm ci in tests/browser failed or took over 600 s"; exit 1; }
   cp tests/browser/package-lock.json "$installed_lock"
 fi
+# The page's JavaScript and its Node tests, type-checked by TypeScript's compiler
+# from the lockfile's packages (web/tsconfig.json: checkJs over web/*.js and
+# tests/web/*.mjs, with their JSDoc types): any error fails the run.
+tests/browser/node_modules/.bin/tsc -p web/tsconfig.json
 rm -rf build-web
 cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
 cmake --build build-web -j2
-size=$(stat -c %s build-web/series-solver.html)
-echo "series-solver.html: $size bytes"
-((size <= 300 * 1024)) || { echo "the page is larger than 300 KiB"; exit 1; }
 SERIES_SOLVER_REQUIRE_BROWSER=1 ctest --test-dir build-web -j2 --output-on-failure --stop-on-failure --timeout 120
 echo "the WebAssembly part took $(($(date +%s) - started)) s"

@@ -4,14 +4,16 @@
 // entries that are subnormal, or zero while the exact value is not, marked and
 // said in words; a summary under it, which the table is described by.
 //
-// Fed as the plot is (page.js): the start of each run, and each whole run, the
-// program's record of what it read and computed with its series line. The floats
-// are the record's, bit for bit the program's; the printed text is the series
-// line's terms (program_output.js). The page has screen readers told the summary
-// whenever a new one shows.
+// Fed as the plot is (page.js): the start of each run, and each whole run
+// (run_join.js), the program's record of what it read and computed with its
+// series line's terms. The floats are the record's, bit for bit the program's;
+// the printed text is the terms'. Each new summary is told to `onSummary` as
+// the table shows it, for screen readers.
+import { $, foldOf } from "./element.js";
 import * as exact from "./exact_coefficients.js";
-import { floatText as shortest, termTexts } from "./program_output.js";
+import { nineDigitText, threeDigitText } from "./number_text.js";
 import { saveFile } from "./save_file.js";
+import { mountScrollCue } from "./scroll_cue.js";
 
 // The limits of single precision, as the program prints numbers (%g).
 const LARGEST = "3.40282e+38";  // the largest finite float
@@ -22,10 +24,7 @@ const SMALLEST_NORMAL = "1.17549e-38";  // below it a float is subnormal
 // those terms go on to x^(N-1).
 const ROW_CAP = 90;
 
-const zeroText = (v) => (Object.is(v, -0) ? "-0" : "0");
-const floatText = (v) => (v === 0 ? zeroText(v) : v.toPrecision(9));
 const fractionText = (r, digits) => (r === null ? "—" : r.n === 0n ? "0" : exact.decimal(r, digits));
-const short = (v) => String(Number(v.toPrecision(3)));
 // The note for a row, in words: the first subnormal entry and the first zero of
 // an exact value that is not are said so. The table's cells also say why an
 // entry is subnormal or infinite (`why`); the CSV keeps the notes alone.
@@ -63,7 +62,7 @@ function describe(rows, facts, run, stored) {
   if (worst === null) {
     if (rows.some((row) => row.kind === "normal")) words.push("Every normal value is exact.");
   } else {
-    words.push(`The largest error of a normal value is ${short(worst.size)} ε, at k = ${worst.k}, where the bound ` +
+    words.push(`The largest error of a normal value is ${threeDigitText(worst.size)} ε, at k = ${worst.k}, where the bound ` +
       `allows ${worst.bound} ε: each step rounds once, adding at most ε/2, and a_k is ⌊k/3⌋ steps from y(0) or ` +
       "y'(0), so its error is within ⌊k/3⌋/2 ε.");
     words.push(facts.beyondBound.length > 0
@@ -73,7 +72,7 @@ function describe(rows, facts, run, stored) {
   }
   if (facts.firstSubnormal >= 0) {
     words.push(`Underflow sets in at k = ${facts.firstSubnormal}, the first subnormal value, with fewer significant ` +
-      `bits: subnormal errors reach ${short(facts.worstSubnormal.size)} ε (k = ${facts.worstSubnormal.k}).`);
+      `bits: subnormal errors reach ${threeDigitText(facts.worstSubnormal.size)} ε (k = ${facts.worstSubnormal.k}).`);
   }
   words.push(facts.firstZero >= 0
     ? `From k = ${facts.firstZero} on, values are zero while the exact ones are not.`
@@ -82,16 +81,17 @@ function describe(rows, facts, run, stored) {
 }
 
 // The panel in the page; gives back `start` (a run began: the table of the last
-// is hidden until this one's is there) and `show` (a whole run).
-export function mountTable() {
-  const $ = (id) => document.getElementById(id);
+// is hidden until this one's is there), `show` (a whole run) and its fold.
+/** @param {{onSummary: (text: string) => void}} callbacks */
+export function mountTable({onSummary}) {
   const panel = $("table");
   let csv = "";
+  let said = "";  // the last summary told
 
   // A whole run's table; infinite entries (from an entry beyond the largest
   // float) are shown, and said why.
   function show(run) {
-    const printed = new Map(termTexts(run.line) ?? []);
+    const printed = new Map(run.terms ?? []);
     // Every row up to the last printed power, up to ROW_CAP: past the computed
     // entries only infinities are printed, and they go on to x^(N-1) (found from
     // N and the entries, as a line that long is not kept whole).
@@ -104,8 +104,8 @@ export function mountTable() {
     // The last k below N whose chain (k mod 3) goes on infinite past the rows.
     const lastPrinted = [1, 2, 3].map((i) => run.termCount - i)
       .find((k) => k >= end && [...values.keys()].some((j) => j >= computed && j % 3 === k % 3 && values[j] !== 0)) ?? -1;
-    const stored = [["y(0)", run.y0], ["y'(0)", run.dy0]]
-      .map(([name, value]) => exact.storedNote(name, value, shortest(value))).filter((note) => note !== "");
+    const stored = [["y(0)", run.y0, run.y0Text], ["y'(0)", run.dy0, run.dy0Text]]
+      .map(([name, value, text]) => exact.storedNote(name, value, text)).filter((note) => note !== "");
     if (stored.some((note) => note.includes("stored as"))) {
       stored.push("The exact values are those of the numbers stored.");
     }
@@ -114,7 +114,7 @@ export function mountTable() {
         `changed, up to k = ${lastPrinted}.`]
       : [];
     const facts = exact.analyse(rows);
-    const entries = `N = ${run.termCount}, y(0) = ${shortest(run.y0)}, y'(0) = ${shortest(run.dy0)}`;
+    const entries = run.label;
     const html = [];
     const lines = ["k,float (9 significant digits),float bits (hex),printed,exact (fraction),exact (17 significant digits)," +
       "error in epsilons (17 significant digits),note"];
@@ -123,22 +123,28 @@ export function mountTable() {
       const words = note(row, facts, text);
       const said = note(row, facts, text, true);
       const error = row.error === null ? "" : fractionText(row.error, 17);
-      const cells = [row.k, floatText(row.value), text ?? "not printed", fractionText(row.exact, 17),
+      const cells = [row.k, nineDigitText(row.value), text ?? "not printed", fractionText(row.exact, 17),
         row.error === null ? "—" : row.error.n === 0n ? "0" : exact.decimal(row.error, 3), said];
       html.push(`<tr class="${row.kind.replace(" ", "-")}"><th scope="row">${cells[0]}</th><td>${cells.slice(1).join("</td><td>")}</td></tr>`);
-      lines.push([row.k, floatText(row.value), row.bits.toString(16).padStart(8, "0"), text ?? "",
+      lines.push([row.k, nineDigitText(row.value), row.bits.toString(16).padStart(8, "0"), text ?? "",
         row.exact === null ? "" : `${row.exact.n}/${row.exact.d}`, row.exact === null ? "" : fractionText(row.exact, 17),
         error, `"${words}"`].join(","));
     }
     csv = lines.join("\n") + "\n";
     $("table-caption").textContent = `The coefficients for ${entries}`;
     $("table-rows").innerHTML = html.join("");
-    $("table-summary").textContent = [describe(rows, facts, entries, stored), ...beyond].join(" ");
+    const summary = [describe(rows, facts, entries, stored), ...beyond].join(" ");
+    $("table-summary").textContent = summary;
     panel.hidden = false;
+    if (summary !== said) onSummary(summary);
+    said = summary;
   }
 
   $("table-csv").addEventListener("click", () => saveFile([csv], "text/csv", "series-solver-coefficients.csv"));
+  // Where the screen is too narrow for the table, it scrolls sideways, and says so.
+  mountScrollCue($("table-scroll"), $("table-scroll-cue"));
   return {
+    ...foldOf(panel),
     start() {
       panel.hidden = true;
     },

@@ -8,14 +8,22 @@
 // A run's record: N, y(0) and y'(0) as the program read them (the floats, not
 // the text typed) and the computed coefficients a_0, a_1, ... bit for bit the
 // program's.
-//   {termCount: number, y0: number, dy0: number, coefficients: Float32Array}
+/**
+ * @typedef {object} Record
+ * @property {number} termCount
+ * @property {number} y0
+ * @property {number} dy0
+ * @property {Float32Array} coefficients
+ */
 
 // The import object's part for the module: `memory()` gives the module's memory
 // when the call comes; `deliver(record)` takes each record. The coefficients are
 // copied out of that memory during the call, as the program frees them after it.
+/** @param {() => WebAssembly.Memory} memory @param {(record: Record) => void} deliver */
 export function recordImport(memory, deliver) {
   return {
     series_solver: {
+      /** @param {number} termCount @param {number} y0 @param {number} dy0 @param {number} computed @param {number} count */
       dialogue_record(termCount, y0, dy0, computed, count) {
         const coefficients = new Float32Array(memory().buffer.slice(computed, computed + 4 * count));
         deliver({termCount, y0, dy0, coefficients});

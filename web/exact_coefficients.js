@@ -9,13 +9,19 @@
 const EPSILON_SHIFT = 23n;  // single precision's epsilon, 2^-23
 const SMALLEST_NORMAL = 2 ** -126;
 
+/** A fraction in lowest terms, d > 0.
+ * @typedef {{n: bigint, d: bigint}} Fraction */
+
+/** @param {bigint} x */
 const abs = (x) => (x < 0n ? -x : x);
+/** @param {bigint} a @param {bigint} b */
 function gcd(a, b) {
   a = abs(a);
   b = abs(b);
   while (b !== 0n) [a, b] = [b, a % b];
   return a;
 }
+/** @param {bigint} n @param {bigint} d @returns {Fraction} */
 function fraction(n, d) {
   if (d < 0n) [n, d] = [-n, -d];
   const g = gcd(n, d) || 1n;
@@ -23,7 +29,8 @@ function fraction(n, d) {
 }
 const ZERO = {n: 0n, d: 1n};
 
-// A float's 32 bits, read through a DataView: -0 keeps its sign.
+/** A float's 32 bits, read through a DataView: -0 keeps its sign.
+ * @param {number} value */
 export function bitsOf(value) {
   const view = new DataView(new ArrayBuffer(4));
   view.setFloat32(0, value);
@@ -33,6 +40,7 @@ export function bitsOf(value) {
 // A finite float as the fraction it is, from its bits: sign, biased exponent and
 // significand; a subnormal has exponent field 0 and no implicit leading bit.
 // null for an infinity or a NaN.
+/** @param {number} value @returns {Fraction | null} */
 export function fromFloat(value) {
   const bits = bitsOf(value);
   const field = (bits >>> 23) & 0xff;
@@ -45,6 +53,7 @@ export function fromFloat(value) {
 
 // a_0 .. a_{count-1} exactly, from the floats y0 and dy0; null for each entry of
 // a chain that starts from an infinite value, which no fraction is.
+/** @param {number} count @param {number} y0 @param {number} dy0 */
 export function coefficients(count, y0, dy0) {
   const a = [fromFloat(y0), fromFloat(dy0), ZERO].slice(0, count);
   for (let k = 3; k < count; k++) {
@@ -69,6 +78,7 @@ function decade(r) {
 // writes a double: fixed notation for decimal exponents -6 .. digits-1, else
 // d.ddd…e±x; rounded to nearest, a tie away from zero, as toPrecision rounds.
 // Exact for any fraction: BigInt arithmetic throughout.
+/** @param {Fraction} r @param {number} digits */
 export function decimal(r, digits) {
   if (r.n === 0n) return digits > 1 ? "0." + "0".repeat(digits - 1) : "0";
   let e = decade(r);
@@ -95,6 +105,7 @@ export function decimal(r, digits) {
 // with "…" where more follow (never rounded: the digits shown are the value's
 // own), in fixed notation for decimal exponents -6 .. digits-1, else
 // d.ddd…e±x: 0.1 as a float is 0.100000001490116…; null for an infinity or NaN.
+/** @param {number} value @param {number} digits */
 export function exactText(value, digits = 15) {
   const r = fromFloat(value);
   if (r === null) return null;
@@ -174,6 +185,7 @@ export const toNumber = (r) => Number(decimal(r, 17));
 // exact, in units of 2^-23, exactly; zero when both are zero, null when only
 // the exact value is (it is never so for a chain that is not zero throughout)
 // and when there is no exact value (an infinite chain).
+/** @param {number} value @param {Fraction | null} exact */
 export function errorInEpsilons(value, exact) {
   if (exact === null) return null;
   const f = fromFloat(value);

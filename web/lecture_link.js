@@ -6,10 +6,10 @@
 // Link (#make-link) writes the page's address with, after #, the runs kept in the
 // log (those since the page opened or the plot was last cleared; run_log.js says
 // which it leaves out and why), the plot's interval when one was set, and the
-// sections whose <details> are open (plot, table, method, each looked up by its
-// id). The address is shown in a read-only
-// field, selected, and copied to the clipboard where the browser allows it: the
-// note beside it says "Copied" only once the clipboard has taken it.
+// sections open (plot, table, method, each asked through its view's handle). The
+// address is shown in a read-only field, selected, and copied to the clipboard
+// where the browser allows it (clipboard.js): the note beside it says "Copied"
+// only once the clipboard has taken it.
 //
 // A page opened with a lecture link, and a page whose fragment changes to one
 // (a course page's links to the same file, one after another), shows its runs:
@@ -31,20 +31,25 @@
 // sentence decodeLink gives. The note (#link-note) is a polite live region and
 // always in the page, so that screen readers hear its changes; every text goes
 // into the page as text, never as markup.
+import { copyText } from "./clipboard.js";
+import { $ } from "./element.js";
 import { decodeLink, lectureLink, SECTIONS } from "./share_link.js";
 import { linkRuns, clearRuns } from "./run_log.js";
 import * as replay from "./replay.js";
 
-const $ = (id) => document.getElementById(id);
 const plural = (count, word) => `${count} ${word}${count === 1 ? "" : "s"}`;
 
-// The <details> of a section (plot, table, method) by the section's id.
-const sectionDetails = (name) => $(name).querySelector("details");
-
-// `plot`: the plot's view (its interval read and set); `log`: the runs typed
-// (run_log.js); `run`: the console's start() (as Run again, without ending a
-// replay) and type(line) (a line sent with its line end, as Enter sends it).
-export function mountLink({plot, log, run}) {
+// `plot`: the plot's view (its interval read and set, its runs cleared);
+// `sections`: the views' folds by name (plot, table, method); `log`:
+// the runs typed (run_log.js); `run`: the console's start() (as Run again,
+// without ending a replay) and type(line) (a line sent with its line end, as
+// Enter sends it).
+/**
+ * @param {{plot: {clear: () => void, getInterval: () => number[] | null, setInterval: (interval: number[]) => void},
+ *   sections: Record<string, import("./element.js").Fold>, log: import("./run_log.js").RunLog,
+ *   run: {start: () => void, type: (line: string) => void}}} parts
+ */
+export function mountLink({plot, sections, log, run}) {
   const note = $("link-note");
   const field = $("link-field");
   const address = $("link-address");
@@ -68,7 +73,7 @@ export function mountLink({plot, log, run}) {
   function settle(state) {
     if (state.interval !== null) plot.setInterval(state.interval);
     for (const name of SECTIONS) {
-      sectionDetails(name).open = state.open.includes(name);
+      sections[name].setOpen(state.open.includes(name));
     }
   }
 
@@ -103,7 +108,7 @@ export function mountLink({plot, log, run}) {
     say(`Showing this lecture link: ${plural(state.runs.length, "run")}, typed in as they were. ` +
       "Until they are shown, what is typed is not taken.");
     if (fresh) {
-      $("plot-clear").click();
+      plot.clear();
       run.start();
       clearRuns(log);
     }
@@ -111,7 +116,7 @@ export function mountLink({plot, log, run}) {
 
   async function makeLink() {
     const {runs, leftOut} = linkRuns(log);
-    const open = SECTIONS.filter((name) => sectionDetails(name).open);
+    const open = SECTIONS.filter((name) => sections[name].isOpen());
     const made = lectureLink(location.href, {runs, interval: plot.getInterval(), open});
     if (made.problem !== undefined) {
       field.hidden = true;
@@ -121,18 +126,7 @@ export function mountLink({plot, log, run}) {
     const holds = `It holds ${plural(runs.length, "run")}.`;
     field.hidden = false;
     address.value = made.link;
-    address.focus();
-    address.select();
-    let copied = false;
-    try {
-      if (navigator.clipboard && navigator.clipboard.writeText) {
-        await navigator.clipboard.writeText(made.link);
-        copied = true;
-      }
-    } catch {
-      // Not allowed here (an older browser, a page from disk in some): the
-      // address is selected to copy by hand.
-    }
+    const copied = await copyText(address, made.link);
     say([copied ? `Copied the link to the clipboard. ${holds}` : `The link is selected: copy it (Ctrl-C). ${holds}`,
       ...leftOut].join(" "));
   }

@@ -2,10 +2,12 @@
 """Makes series-solver.html: page.html with its style, the page's script and the
 worker's script (each one bundle that esbuild made from its entry, start.js and
 worker.js, and all they import) and the module (gzip, then base64) written into
-it, so that the page is one file that loads nothing.
+it, so that the page is one file that loads nothing. Prints the page's size,
+raw and gzipped, and refuses a page larger than --limit KiB.
 
 Usage: make_page.py --page-script page.js --worker-script worker.js
                     --module series-solver.wasm --output series-solver.html
+                    [--limit 300]
 (run from the folder that holds page.html and page.css)
 """
 import argparse
@@ -24,6 +26,7 @@ def main():
     parser.add_argument("--worker-script", required=True)
     parser.add_argument("--module", required=True)
     parser.add_argument("--output", required=True)
+    parser.add_argument("--limit", type=int, default=300, help="the largest page, in KiB")
     args = parser.parse_args()
 
     # Compressed, the module takes 40 % of its size; the page inflates it with the
@@ -45,8 +48,13 @@ def main():
         if page.count(placeholder) != 1:
             raise SystemExit(f"make_page.py: page.html does not hold {placeholder} once")
         page = page.replace(placeholder, text.rstrip("\n"))
-    with open(args.output, "w", encoding="utf-8", newline="\n") as f:
-        f.write(page)
+    data = page.encode("utf-8")
+    packed = len(gzip.compress(data, compresslevel=9, mtime=0))
+    print(f"series-solver.html: {len(data):,} bytes ({packed:,} bytes gzipped)")
+    if len(data) > args.limit * 1024:
+        raise SystemExit(f"make_page.py: the page is larger than {args.limit} KiB")
+    with open(args.output, "wb") as f:
+        f.write(data)
 
 
 if __name__ == "__main__":

@@ -225,7 +225,7 @@ export function derivation() {
       "so the first two coefficients are the initial values, and they are free:",
       [ak(0), EQUALS(), Y0(), mo(",", ","), ak(1), EQUALS(), DY0()]],
   ];
-  return steps.map(([prose, parts]) => ({prose, ...equation(...parts)}));
+  return steps.map(([prose, parts]) => ({prose: /** @type {string} */ (prose), ...equation(...parts)}));
 }
 
 // ---------------------------------------------------------------------------

@@ -8,11 +8,13 @@
 // with its spoken form, in a twin that screen readers read and that is not
 // shown, while the drawn equation is hidden from them: Chromium gives screen
 // readers little of MathML, and both engines then say the same words, signs and
-// fractions in them ("minus", "over"). Fed as the other views are (page.js): the
-// start of each run and each whole run.
+// fractions in them ("minus", "over"). Fed as the other views are (page.js):
+// each whole run (run_join.js).
+import { copyText } from "./clipboard.js";
+import { $, foldOf } from "./element.js";
 import { storedNote } from "./exact_coefficients.js";
 import { appliedSteps, derivation } from "./method.js";
-import { floatText, termTexts } from "./program_output.js";
+import { mountScrollCue } from "./scroll_cue.js";
 import { seriesForms } from "./series_forms.js";
 
 const FORMS = [
@@ -44,9 +46,8 @@ function paragraph(text) {
   return p;
 }
 
-// The section in the page; gives back `show` (a whole run).
+// The section in the page; gives back `show` (a whole run) and its fold.
 export function mountMethod() {
-  const $ = (id) => document.getElementById(id);
   const panel = $("method");
 
   // The derivation, the same for every run, written when the section first shows
@@ -81,14 +82,8 @@ export function mountMethod() {
     copy.textContent = "Copy";
     copy.setAttribute("aria-label", `Copy the ${label} form`);
     copy.addEventListener("click", async () => {
-      field.focus();
-      field.select();
-      try {
-        await navigator.clipboard.writeText(field.value);
-        $("method-copied").textContent = `The ${label} form is copied.`;
-      } catch {
-        $("method-copied").textContent = `The ${label} form is selected: copy it with Ctrl+C.`;
-      }
+      $("method-copied").textContent = await copyText(field, field.value)
+        ? `The ${label} form is copied.` : `The ${label} form is selected: copy it with Ctrl+C.`;
     });
     // On paper the form is text, as a field shows only what fits in it.
     const printed = document.createElement("p");
@@ -100,19 +95,19 @@ export function mountMethod() {
 
   function show(run) {
     if (!derived) derive();
-    const terms = termTexts(run.line) ?? [];
+    const terms = run.terms ?? [];
     const lastPower = terms.length > 0 ? terms.at(-1)[0] : 0;
     const applied = appliedSteps(lastPower, run.y0, run.dy0);
-    const stored = [["y(0)", run.y0], ["y'(0)", run.dy0]].map(([name, value]) => storedNote(name, value, floatText(value)));
-    $("method-run").textContent = [`For the last run, N = ${run.termCount}, y(0) = ${floatText(run.y0)}, ` +
-      `y'(0) = ${floatText(run.dy0)}, up to its last printed power, ${lastPower}.`, ...stored].join(" ").trim();
+    const stored = [storedNote("y(0)", run.y0, run.y0Text), storedNote("y'(0)", run.dy0, run.dy0Text)];
+    $("method-run").textContent = [`For the last run, ${run.label}, up to its last printed power, ${lastPower}.`,
+      ...stored].join(" ").trim();
     const steps = $("method-steps");
-    steps.replaceChildren(paragraph(applied.prose.steps), ...applied.steps.map(equation));
+    steps.replaceChildren(paragraph(applied.prose.steps), ...applied.steps.map((step) => equation(step)));
     if (applied.cut) steps.append(paragraph(applied.prose.cut));
     $("method-fundamental").replaceChildren(paragraph(applied.prose.fundamental), equation(applied.fundamental));
     $("method-values").replaceChildren(...(applied.values === null ? [] : [paragraph(applied.prose.values),
       equation(applied.values)]));
-    const {forms, reason} = seriesForms(run.line);
+    const {forms, reason} = seriesForms(run.terms);
     for (const [name, [field, printed]] of fields) {
       field.value = forms === null ? "" : forms[name];
       // On paper, broken only after the sign between two terms, never inside a
@@ -130,5 +125,8 @@ export function mountMethod() {
     panel.hidden = false;
   }
 
-  return {show};
+  // Where the screen is too narrow for the equations, they scroll sideways, and
+  // say so.
+  mountScrollCue($("method-math"), $("method-math-cue"));
+  return {show, ...foldOf(panel)};
 }

@@ -2,10 +2,12 @@
 // through the same y(0) and y'(0), and the error relative to the solution's size
 // on a logarithmic scale; read at a point with a pointer, a finger or the keys.
 //
-// Fed by the console (page.js) with each whole run: the program's record of its
-// entries and the run's series line; it reads that line exactly as printed
-// and takes the entries as the program read them, and changes nothing in the
-// console. Runs are kept until Clear. The numbers, ticks and labels come from
+// Fed by the page (page.js) with each whole run (run_join.js): the program's
+// record of its entries and the run's series line read into its terms; it takes
+// the terms exactly as printed and the entries as the program read them. Runs
+// are kept until Clear, the button or a call of `clear` (a lecture link's); both
+// tell `onClear`. Each new summary under the plot, the text that describes it, is
+// told to `onSummary` while the plot is shown. The numbers, ticks and labels come from
 // plot_math.js; the drawing is an SVG made here; the data can be saved as CSV.
 //
 // Each run has a colour and a dash pattern of its own (by its place in the
@@ -29,7 +31,8 @@
 // (its description is the hint under it, which does not change): Orca says a
 // description each time it changes, and would say this one's signs as nothing.
 import * as plotMath from "./plot_math.js";
-import { numberText, parseSeries } from "./program_output.js";
+import { $, foldOf } from "./element.js";
+import { labelText } from "./number_text.js";
 import { saveFile } from "./save_file.js";
 import { speak } from "./spoken.js";
 
@@ -161,8 +164,8 @@ function panelHeight(width) {
 }
 
 // The panel in the page: shows each run it is given, and gives back `show`.
-export function mountPlot() {
-  const $ = (id) => document.getElementById(id);
+/** @param {{onClear: () => void, onSummary: (text: string) => void}} callbacks */
+export function mountPlot({onClear, onSummary}) {
   const panel = $("plot");
   const picture = $("plot-picture");
   const note = $("plot-note");
@@ -226,7 +229,7 @@ export function mountPlot() {
       data = geometry = null;
       readAt = null;
       readoutLine.textContent = "";
-      $("plot-summary").textContent = "";
+      summarize("");
       return;
     }
     const shown = shownRuns().map((i) => runs[i]);
@@ -236,10 +239,20 @@ export function mountPlot() {
     data = plotMath.sample(runs, from, to, POINTS);
     paint();
     const notDrawn = runs.filter((run, i) => hidden.has(i));
-    $("plot-summary").textContent = (shown.length > 0 ? plotMath.describe(shown, from, to)
-      : `Every series is hidden, so nothing is drawn for ${numberText(from)} ≤ x ≤ ${numberText(to)}.`) +
+    summarize((shown.length > 0 ? plotMath.describe(shown, from, to)
+      : `Every series is hidden, so nothing is drawn for ${labelText(from)} ≤ x ≤ ${labelText(to)}.`) +
       (shown.length > 0 && notDrawn.length > 0
-        ? ` Hidden, not drawn: ${notDrawn.map((run) => label(run)).join("; ")}.` : "");
+        ? ` Hidden, not drawn: ${notDrawn.map((run) => label(run)).join("; ")}.` : ""));
+  }
+
+  // The summary under the plot, told once for each new one while the plot is
+  // shown.
+  let said = "";
+  function summarize(text) {
+    $("plot-summary").textContent = text;
+    const shown = panel.hidden ? "" : text;
+    if (shown !== "" && shown !== said) onSummary(shown);
+    said = shown;
   }
 
   // The picture, as wide as the panel; the plot read again where it was.
@@ -361,20 +374,23 @@ export function mountPlot() {
       return;
     }
     if (data === null) return;
-    const shown = `${numberText(data.xs[0])} ≤ x ≤ ${numberText(data.xs.at(-1))}`;
+    const shown = `${labelText(data.xs[0])} ≤ x ≤ ${labelText(data.xs.at(-1))}`;
     sayInterval(`Not drawn: ${typed.problem}. The plot still shows ${shown}.`);
   }
   $("plot-from").addEventListener("change", takeInterval);
   $("plot-to").addEventListener("change", takeInterval);
   $("plot-default").addEventListener("click", () => { interval = null; redraw(); });
-  $("plot-clear").addEventListener("click", () => {
+  // Every run removed, the interval back to the default.
+  function clear() {
     runs = [];
     hidden = new Set();
     interval = null;
     note.textContent = "";
     makeLegend();
     redraw();
-  });
+    onClear();
+  }
+  $("plot-clear").addEventListener("click", clear);
   $("plot-csv").addEventListener("click", () => saveFile([csv(runs, data)], "text/csv", "series-solver-plot.csv"));
   $("plot-svg").addEventListener("click", () => {
     saveFile([draw(runs, data, shownRuns(), 760, 220, true).svg], "image/svg+xml", "series-solver-plot.svg");
@@ -384,15 +400,14 @@ export function mountPlot() {
   let resizing = 0;
   window.addEventListener("resize", () => {
     clearTimeout(resizing);
-    resizing = setTimeout(() => { if (runs.length > 0) paint(); }, 150);
+    resizing = window.setTimeout(() => { if (runs.length > 0) paint(); }, 150);
   });
 
   // A whole run (page.js): its series drawn when its coefficients are finite.
   function show(run) {
-    const terms = parseSeries(run.line);
-    if (terms === null) return;
+    if (run.values === null) return;
     const entries = plotMath.entries(run);
-    if (!terms.every(([, v]) => isFinite(v))) {
+    if (!run.values.every(([, v]) => isFinite(v))) {
       // Only an entry beyond the largest float makes one: the recurrence divides.
       const beyond = [["y(0)", run.y0], ["y'(0)", run.dy0]].filter(([, v]) => !isFinite(v)).map(([name]) => name);
       note.textContent = `N = ${entries.n}: ${beyond.join(" and ")} ${beyond.length > 1 ? "are" : "is"} beyond ` +
@@ -401,7 +416,7 @@ export function mountPlot() {
         "so there is nothing to draw.";
     } else {
       note.textContent = "";
-      runs.push({...entries, terms});
+      runs.push(entries);
       makeLegend();
     }
     redraw();
@@ -415,5 +430,5 @@ export function mountPlot() {
     redraw();
   }
 
-  return {show, getInterval, setInterval: chooseInterval};
+  return {show, clear, getInterval, setInterval: chooseInterval, ...foldOf(panel)};
 }

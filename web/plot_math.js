@@ -7,7 +7,8 @@
 // plot.js draws with it; tests/plot_math_test.mjs tests it under Node against a
 // table made with mpmath. Only arithmetic (+ - * /) goes into the numbers plotted,
 // so every engine computes them bit for bit alike.
-import { floatText, numberText, rounded } from "./program_output.js";
+import { labelText, rounded } from "./number_text.js";
+import { entriesLabel } from "./run_join.js";
 
 const LIMIT = 30;  // |x| an interval may reach
 const GRID = 20;  // a series' departure is looked for at multiples of 1/GRID
@@ -23,10 +24,11 @@ export function seriesAt(terms, x) {
   return sum;
 }
 
-// A run's entries from the program's record of them (see worker.js): N, and
-// y(0) and y'(0) as the single-precision values it read, with their labels.
-export function entries(record) {
-  return {n: record.termCount, y0: floatText(record.y0), dy0: floatText(record.dy0), a: record.y0, b: record.dy0};
+// A run as the plot has it, from a whole run (run_join.js): N, the labels of y(0)
+// and y'(0), the single-precision values the program read (a, b), and the
+// printed terms' values.
+export function entries(run) {
+  return {n: run.termCount, y0: run.y0Text, dy0: run.dy0Text, a: run.y0, b: run.dy0, terms: run.values};
 }
 
 // One step of y'' = -x*y from c to c + h, |h| <= 1/4, from y(c) and y'(c): the
@@ -219,9 +221,9 @@ export function readout(runs, from, to, x, points = POINTS) {
 // for 2.135625 when the samples are 0.010625 apart); without a step, to 6
 // significant digits.
 export function readingX(x, step) {
-  if (!(step > 0)) return numberText(rounded(x, 6));
+  if (!(step > 0)) return labelText(rounded(x, 6));
   const places = Math.min(20, Math.max(0, Math.ceil(-Math.log10(step))));
-  return numberText(Number(x.toFixed(places)) + 0);
+  return labelText(Number(x.toFixed(places)) + 0);
 }
 
 // A readout in one sentence, for the screen reader and the eye: x, the exact
@@ -230,8 +232,8 @@ export function readingX(x, step) {
 // prints them, errors to 2. Signs and exponents are written as on the plot
 // ("-0.5", "1.2e-8"): a screen reader is to be given spoken.js's speak() of it.
 export function readoutText(reading) {
-  const value = (v) => numberText(rounded(v, 6));
-  const error = (v) => numberText(rounded(v, 2));
+  const value = (v) => labelText(rounded(v, 6));
+  const error = (v) => labelText(rounded(v, 2));
   const several = reading.exact.length > 1;
   const pair = (p) => `y(0) = ${p.y0}, y'(0) = ${p.dy0}`;
   const phrases = reading.exact.map((p) => `exact ${value(p.y)}` + (several ? ` for ${pair(p)}` : ""));
@@ -246,7 +248,7 @@ export function readoutText(reading) {
 // Round values for the ticks of [lo, hi], about `count` of them, each with its
 // label: as many digits as tell the ticks apart, in compact form.
 export function ticks(lo, hi, count) {
-  if (!(hi > lo)) return [[lo, numberText(rounded(lo, 6))]];
+  if (!(hi > lo)) return [[lo, labelText(rounded(lo, 6))]];
   const raw = (hi - lo) / count;
   const unit = 10 ** Math.floor(Math.log10(raw));
   const size = [1, 2, 5, 10].find((f) => f * unit >= raw) || 10;
@@ -257,7 +259,7 @@ export function ticks(lo, hi, count) {
   const out = [];
   for (let k = first; k <= last; k++) {
     const v = k === 0 ? 0 : rounded(k * step, 15);
-    out.push([v, numberText(rounded(v, digits))]);
+    out.push([v, labelText(rounded(v, digits))]);
   }
   return out;
 }
@@ -321,9 +323,7 @@ export function runStyle(i) {
   return {colour: `run${i % 6}`, dash: DASHES[(i + Math.floor(i / 6)) % 6]};
 }
 
-export function label(run) {
-  return `N = ${run.n}, y(0) = ${run.y0}, y'(0) = ${run.dy0}`;
-}
+export const label = (run) => entriesLabel(run.n, run.y0, run.dy0);
 
 // What the plot shows, in words: where each series' relative error passes 1e-3.
 export function describe(runs, from, to) {
@@ -339,8 +339,8 @@ export function describe(runs, from, to) {
     return `${label(run)}: ` + (found.length > 0 ? `the error passes 1e-3 at ${found.join(" and ")}.`
       : "the error stays below 1e-3 here.");
   });
-  return `The exact solution and ${runs.length} printed series for ${numberText(rounded(from, 6))} ≤ x ≤ ` +
-    `${numberText(rounded(to, 6))}, above; below, on a logarithmic scale, each series' error relative to the ` +
+  return `The exact solution and ${runs.length} printed series for ${labelText(rounded(from, 6))} ≤ x ≤ ` +
+    `${labelText(rounded(to, 6))}, above; below, on a logarithmic scale, each series' error relative to the ` +
     "solution's size (|series − exact| over the largest |exact| from 0 to x). " + where.join(" ");
 }
 

@@ -1,7 +1,7 @@
-// The reading of what the program prints, in one place for the page, the plot,
-// the table of coefficients and the tests: the pause, the series line and its
-// terms (src/console/series_line.cpp writes them), and the shortest text of a
-// single-precision value. No page in here: the tests import it under Node.
+// The reading of what the program prints, in one place for the page and the
+// tests: the pause, the series line and its terms (src/console/series_line.cpp
+// writes them). A run's line is read once, where the run is joined
+// (run_join.js). No page in here: the tests import it under Node.
 
 // The pause that comes before and after the series line, with the blank line
 // that the Enter typed at it leaves.
@@ -14,6 +14,7 @@ const TERM = new RegExp(`\\(?(${NUMBER})\\)?x\\^(\\d+)`, "g");
 
 // The series line in a run's standard output: the line after the first pause
 // and the blank line after it; null until that line is complete.
+/** @param {string} output */
 export function seriesLineIn(output) {
   const start = output.indexOf(PAUSE);
   const end = start < 0 ? -1 : output.indexOf("\n", start + PAUSE.length);
@@ -28,6 +29,7 @@ export function seriesLineIn(output) {
 export function seriesLineReader() {
   let output = "";
   let done = false;
+  /** @param {string | undefined} text @returns {string | null} */
   return (text) => {
     if (done) return null;
     if (text === undefined || output.length > 65536) {
@@ -43,36 +45,16 @@ export function seriesLineReader() {
 
 // The terms of a printed series line as [power, coefficient's text] pairs, or
 // null when the text is not one.
+/** @param {string} line @returns {[number, string][] | null} */
 export function termTexts(line) {
   if (!LINE.test(line)) return null;
-  return Array.from(line.matchAll(TERM), (m) => [Number(m[2]), m[1]]);
+  return Array.from(line.matchAll(TERM), (m) => /** @type {[number, string]} */ ([Number(m[2]), m[1]]));
 }
 
 // The terms of a printed series line as [power, coefficient] pairs, or null
 // when the text is not one.
+/** @param {string} line @returns {[number, number][] | null} */
 export function parseSeries(line) {
   const terms = termTexts(line);
   return terms && terms.map(([k, text]) => [k, Number(text)]);
-}
-
-// A number as a label: plain from 1e-4 up to 1e7, else as 1e20 or -2.5e-7 (no
-// "+", no trailing zeros). `v` is expected to be rounded already.
-export function numberText(v) {
-  if (v === 0 || !isFinite(v)) return String(v === 0 ? 0 : v);
-  const size = Math.abs(v);
-  if (size >= 1e-4 && size < 1e7) return String(v);
-  return v.toExponential().replace("e+", "e");
-}
-
-// v to `digits` significant digits (1 to 17).
-export const rounded = (v, digits) => Number(v.toPrecision(Math.min(Math.max(digits, 1), 17)));
-
-// A single-precision value in the fewest significant digits that read back to
-// it: 0.1 for the float nearest 0.1, 1e20 for the one nearest 1e20.
-export function floatText(v) {
-  if (!isFinite(v)) return String(v);
-  for (let p = 1; p < 9; p++) {
-    if (Math.fround(rounded(v, p)) === v) return numberText(rounded(v, p));
-  }
-  return numberText(rounded(v, 9));
 }

@@ -17,15 +17,12 @@
 // compiled module. Each stage marks the page's timeline when it ends (for
 // bench/page_first_prompt.mjs).
 
-// A line's first and last bytes shown whole, and the bytes of standard output kept
-// for downloading: the worker's bounds (worker.js), the console's too.
-export const HEAD = 16384;
-export const TAIL = 16384;
-export const CAP = 32 << 20;
-
 // The browser's own decoder where it has one (it skips white space), else atob.
+/** @param {string} text */
 function decodeBase64(text) {
-  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  /** @type {{fromBase64?: (text: string) => Uint8Array<ArrayBuffer>}} */
+  const decoder = /** @type {any} */ (Uint8Array);  // fromBase64 is too new for the type checker's library
+  if (decoder.fromBase64) return decoder.fromBase64(text);
   const binary = atob(text.replace(/\s+/g, ""));
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
@@ -78,11 +75,12 @@ export const compiled = new Promise((resolve) => resolve(compile())).then((modul
 // thread to hand it on when it hears that the script has run. Then tells
 // `given`, as it does when the module cannot be compiled. Lines typed meanwhile
 // may reach the worker first; it queues them until the program reads.
+/** @param {Worker} worker @param {(value?: unknown) => void} given */
 function startProgram(worker, given = () => {}) {
   worker.addEventListener("message", (event) => {
     if (event.data.type !== "ready") return;
     compiled.then((module) => {
-      worker.postMessage({type: "start", module, head: HEAD, tail: TAIL, cap: CAP});
+      worker.postMessage({type: "start", module});
       given();
     }, given);
   });

@@ -22,17 +22,24 @@
 // as it is, waiting for the user or ended. Whatever is asked after that gives
 // {done: true} again.
 
+/** A replay: `run` indexes `runs`; `sent` counts the lines of that run sent.
+ * @typedef {{runs: string[][], run: number, sent: number}} Replay */
+/** What to do now: a line to send, the next run to start, or nothing more.
+ * @typedef {{send?: string, next?: boolean, done?: boolean}} Step */
+
+/** @param {string[][]} runs @returns {Replay} */
 export function makeReplay(runs) {
-  // `run` indexes `runs`; `sent` counts the lines of that run sent.
   return {runs, run: 0, sent: 0};
 }
 
+/** @param {Replay} replay @returns {Step} */
 function nextRun(replay) {
   replay.sent = 0;
   replay.run += 1;
   return replay.run < replay.runs.length ? {next: true} : {done: true};
 }
 
+/** @param {Replay} replay @returns {Step} */
 export function waiting(replay) {
   if (replay.run >= replay.runs.length) return {done: true};
   const lines = replay.runs[replay.run];
@@ -40,11 +47,13 @@ export function waiting(replay) {
   return nextRun(replay);
 }
 
+/** @param {Replay} replay @returns {Step} */
 export function ended(replay) {
   if (replay.run >= replay.runs.length) return {done: true};
   return nextRun(replay);
 }
 
+/** @param {Replay} replay */
 export function progress(replay) {
   return {run: Math.min(replay.run + 1, replay.runs.length), runs: replay.runs.length};
 }

@@ -24,11 +24,16 @@
 // character, a line too long, too many lines; the sentence is share_link.js's).
 import { LIMITS, encodeLink } from "./share_link.js";
 
+/** The log: each run's lines and whether Ctrl-D was used in it; `first` is the
+ * number of the first run still kept.
+ * @typedef {{runs: {lines: string[], withoutEnd: boolean}[], first: number}} RunLog */
+
+/** @returns {RunLog} */
 export function makeRunLog() {
-  // `first` is the number of the first run still kept.
   return {runs: [], first: 1};
 }
 
+/** @param {RunLog} log */
 export function startRun(log) {
   log.runs.push({lines: [], withoutEnd: false});
 }
@@ -38,14 +43,17 @@ function current(log) {
   return log.runs.at(-1);
 }
 
+/** @param {RunLog} log @param {string} line */
 export function sentLine(log, line) {
   current(log).lines.push(line);
 }
 
+/** @param {RunLog} log */
 export function sentWithoutEnd(log) {
   current(log).withoutEnd = true;
 }
 
+/** @param {RunLog} log */
 export function clearRuns(log) {
   if (log.runs.length <= 1) return;
   log.first += log.runs.length - 1;
@@ -59,6 +67,7 @@ function runProblem(lines, number) {
   return written.problem === undefined ? null : written.problem.replace(/^Run 1\b/, `Run ${number}`);
 }
 
+/** @param {RunLog} log */
 export function linkRuns(log) {
   const kept = [];
   const leftOut = [];

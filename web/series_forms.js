@@ -6,12 +6,14 @@
 //
 // API:
 //
-//   seriesForms(line) -> {forms: {latex, python, plain}, reason: null}
-//                      | {forms: null, reason: string}
-//     line: a printed series line, as the program writes it
-//     ("1x^0+(-0.166667)x^3+(0.00555556)x^6+(-7.71605e-05)x^9"). A line with an
-//     infinite coefficient has no forms (no finite polynomial is the same
-//     series), nor has a text that is not a series line; `reason` says which.
+//   seriesForms(terms) -> {forms: {latex, python, plain}, reason: null}
+//                       | {forms: null, reason: string}
+//     terms: a printed series line's terms as program_output.js's termTexts
+//     reads them, [power, text] pairs, for the line
+//     "1x^0+(-0.166667)x^3+(0.00555556)x^6+(-7.71605e-05)x^9"; null for a text
+//     that is not a series line. A line with an infinite coefficient has no
+//     forms (no finite polynomial is the same series), nor has a text that is
+//     not a series line; `reason` says which.
 //
 // The forms of the line above:
 //   latex   1 - 0.166667x^{3} + 0.00555556x^{6} - 7.71605\cdot 10^{-5}x^{9}
@@ -28,8 +30,6 @@
 //   point is moved within the printed digits (7.71605e-05 is 0.0000771605,
 //   1e+20 is 100000000000000000000), a change of the text alone, so the value
 //   is the printed one exactly.
-
-import { termTexts } from "./program_output.js";
 
 // A printed coefficient's parts: its sign ("-" or ""), its text without the
 // sign, and that text's mantissa and decimal exponent (0 when it has none).
@@ -63,8 +63,8 @@ function form(terms, number, power) {
   }).join("");
 }
 
-export function seriesForms(line) {
-  const terms = termTexts(line);
+/** @param {[number, string][] | null} terms */
+export function seriesForms(terms) {
   if (terms === null) return {forms: null, reason: "this is not a series line as the program prints it"};
   if (terms.some(([, text]) => text.includes("Infinity"))) {
     return {forms: null, reason: "a coefficient is infinite, so no polynomial has the same terms"};

@@ -51,6 +51,7 @@
 // words such as "abc" or "inf" to show how the program refuses them): never
 // < > " ' &, control characters or anything else. A broken %-escape is a problem
 // like any other, not an exception. Nothing in a fragment is ever evaluated.
+import { shortestDoubleText } from "./number_text.js";
 import { readInterval } from "./plot_math.js";
 
 export const SECTIONS = ["plot", "table", "method"];
@@ -184,10 +185,6 @@ export function decodeLink(fragment) {
   return {state};
 }
 
-// The number as decodeLink reads it back: the shortest text of the double, -0
-// included.
-const numberText = (v) => (Object.is(v, -0) ? "-0" : String(v));
-
 export function encodeLink(state) {
   const {runs, interval, open} = state;
   if (runs.length > LIMITS.runs) {
@@ -205,7 +202,7 @@ export function encodeLink(state) {
     return {problem: `A lecture link opens only the page's sections, ${SECTION_LIST}.`};
   }
   const fields = [VERSION, ...runs.map((lines) => `run=${lines.map(encodeURIComponent).join(";")}`)];
-  if (interval !== null) fields.push(`x=${interval.map((v) => encodeURIComponent(numberText(v))).join(";")}`);
+  if (interval !== null) fields.push(`x=${interval.map((v) => encodeURIComponent(shortestDoubleText(v))).join(";")}`);
   if (open.length > 0) fields.push(`open=${open.join(",")}`);
   const fragment = fields.join("&");
   if (fragment.length > LIMITS.length) {

@@ -33,10 +33,12 @@ add_custom_command(OUTPUT ${bundles}/page.js ${bundles}/worker.js
   DEPENDS ${web_modules}
   WORKING_DIRECTORY ${web_dir}
   VERBATIM)
+# The page: its size printed, and refused past 300 KiB (the README states the
+# bound).
 set(page ${PROJECT_BINARY_DIR}/series-solver.html)
 add_custom_command(OUTPUT ${page}
   COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_page.py --page-script ${bundles}/page.js
-          --worker-script ${bundles}/worker.js --module $<TARGET_FILE:series-solver> --output ${page}
+          --worker-script ${bundles}/worker.js --module $<TARGET_FILE:series-solver> --output ${page} --limit 300
   DEPENDS series-solver ${web_dir}/make_page.py ${web_dir}/page.html ${web_dir}/page.css
           ${bundles}/page.js ${bundles}/worker.js
   WORKING_DIRECTORY ${web_dir}

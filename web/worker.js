@@ -4,14 +4,15 @@
 // Standard input is the lines that the page sends, one read taking at most one
 // line, as a terminal gives them; a read with nothing typed yet unwinds the
 // module's call stack (it is asyncified, see async_buffer.cpp) and is rewound when
-// the next line arrives. Standard output and error go to the page as text to show,
-// each line of at most HEAD + TAIL bytes whole, a longer one as its first HEAD and
-// its last TAIL bytes with the count of those left out between them; the first
-// CAP bytes of standard output go to the page as well, for downloading. What this
-// worker holds is bounded by those sizes, whatever the program writes.
+// the next line arrives. Standard output and error go to the page as text to
+// show, each line of at most HEAD + TAIL bytes (output_bounds.js) whole, a longer
+// one as its first HEAD and its last TAIL bytes with the count of those left out
+// between them; the first CAP bytes of standard output go to the page as well,
+// for downloading. What this worker holds is bounded by those sizes, whatever
+// the program writes.
 //
 // To the page first, once this script has run: {type: "ready"}. From the page
-// then: {type: "start", module: a compiled WebAssembly.Module, head, tail, cap},
+// then: {type: "start", module: a compiled WebAssembly.Module},
 // then {type: "input", bytes} for each line typed (the line end included) or text
 // ended by Ctrl-D, and {type: "end"} for Ctrl-D on an empty line (one read returns
 // 0).
@@ -23,7 +24,12 @@
 //
 // The entry of the worker's bundle, which the page holds as text and starts from
 // a blob: URL (make_page.py).
+//
+// A worker's postMessage, as the type checker (which sees the page's globals)
+// is told: a message and the buffers it hands over.
+/** @typedef {(message: unknown, transfer: Transferable[]) => void} PostMessage */
 import { recordImport } from "./dialogue_record.js";
+import { CAP, HEAD, TAIL } from "./output_bounds.js";
 
 // WASI error numbers.
 const SUCCESS = 0;
@@ -38,10 +44,16 @@ const REWINDING = 2;
 // How often, while the program writes without waiting, the page hears of it.
 const REPORT_INTERVAL_MS = 100;
 
-let HEAD = 16384;
-let TAIL = 16384;
-let CAP = 32 << 20;
 
+/**
+ * The module's exports that this runtime calls: the program's entry, asyncify's
+ * controls and the buffer it unwinds into (async_buffer.cpp).
+ * @typedef {{memory: WebAssembly.Memory, _start: () => void, asyncify_get_state: () => number,
+ *   asyncify_start_unwind: (buffer: number) => void, asyncify_stop_unwind: () => void,
+ *   asyncify_start_rewind: (buffer: number) => void, asyncify_stop_rewind: () => void,
+ *   series_solver_async_buffer: () => number, series_solver_async_buffer_size: () => number}} Exports
+ */
+/** @type {Exports | null} */
 let exports = null;
 let memory = null;
 let asyncBuffer = 0;
@@ -176,7 +188,7 @@ function report() {
     captureUsed = 0;
   }
   if (items.length > 0 || capture.length > 0) {
-    postMessage({type: "show", items, capture, written}, capture.map((chunk) => chunk.buffer));
+    /** @type {PostMessage} */ (postMessage)({type: "show", items, capture, written}, capture.map((chunk) => chunk.buffer));
   }
   items = [];
   capture = [];
@@ -262,7 +274,8 @@ function fd_read(fd, iovs, count, readAddress) {
 }
 
 // What the program read and computed: passed on to the page.
-const own = recordImport(() => memory, (record) => postMessage({type: "record", record}, [record.coefficients.buffer]));
+const own = recordImport(() => memory, (record) =>
+  /** @type {PostMessage} */ (postMessage)({type: "record", record}, [record.coefficients.buffer]));
 
 // proc_exit ends the run by this exception.
 function Exit(status) {
@@ -293,6 +306,7 @@ function makeImports(module) {
     },
     environ_get: () => SUCCESS,
   };
+  /** @type {WebAssembly.Imports} */
   const imports = {};
   for (const {module: name, name: field, kind} of WebAssembly.Module.imports(module)) {
     if (kind !== "function") continue;
@@ -338,13 +352,11 @@ function run() {
   }
 }
 
+/** @param {{module: WebAssembly.Module}} message */
 async function start(message) {
-  HEAD = message.head;
-  TAIL = message.tail;
-  CAP = message.cap;
   const module = message.module;
   const instance = await WebAssembly.instantiate(module, makeImports(module));
-  exports = instance.exports;
+  exports = /** @type {Exports} */ (/** @type {unknown} */ (instance.exports));
   memory = exports.memory;
   asyncBuffer = exports.series_solver_async_buffer();
   asyncBufferSize = exports.series_solver_async_buffer_size();

@@ -31,7 +31,7 @@ import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import nodeTest from "node:test";
 import * as plotMath from "../../web/plot_math.js";
-import { parseSeries } from "../../web/program_output.js";
+import { wholeRun } from "../../web/run_join.js";
 import { speak } from "../../web/spoken.js";
 import { CannotStart, ENGINES, launch, residentBytes } from "./drivers.mjs";
 
@@ -892,8 +892,8 @@ function keepPlotData(parts) {
 // A run as the plot keeps it, from what was typed (read as the program reads it:
 // rounded to single precision) and the series line printed.
 function expectedRun(n, y0, dy0, line) {
-  const record = { termCount: Number(n), y0: Math.fround(Number(y0)), dy0: Math.fround(Number(dy0)) };
-  return { ...plotMath.entries(record), terms: parseSeries(line) };
+  const record = { termCount: Number(n), y0: Math.fround(Number(y0)), dy0: Math.fround(Number(dy0)), coefficients: new Float32Array(0) };
+  return plotMath.entries(wholeRun(record, line));
 }
 
 // What the page drew: the fields, the text, the labels of the value and error

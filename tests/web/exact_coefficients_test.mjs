@@ -100,6 +100,7 @@ test("a float's exact value is written cut, never rounded, and said when it is n
   // The exact values of the floats from Python's struct and decimal modules
   // (Decimal(struct.unpack('<f', struct.pack('<f', 0.1))[0])), cut by hand after
   // 15 significant digits.
+  /** @type {[number, string, string][]} [bits, shown, exact text] */
   const cases = [
     [0x3dcccccd, "0.1", "0.100000001490116…"],  // 0.100000001490116119384765625
     [0x7f61b1e6, "3e38", "3.00000000549775…e+38"],  // 300000000549775575777803994281145270272

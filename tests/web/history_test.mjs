@@ -33,8 +33,8 @@ function press(history, text, keys) {
 }
 
 test("↑ and ↓ bring back the lines sent, newest first, and the line being typed after them", () => {
+  /** @type {[string, string[], (string | null)[]][]} [what the line holds, keys, what each key brings] */
   const cases = [
-    // [what the line holds, keys, what each key brings]
     ["", ["up", "up", "up"], ["0", "1", "10"]],
     ["", ["up", "up", "up", "up", "up", "up"], ["0", "1", "10", "1", null, null]],
     ["2.5", ["up", "down"], ["0", "2.5"]],

@@ -128,6 +128,7 @@ test("N = 10, y(0) = y'(0) = 1: the steps, the two series and the values hold th
   const y0 = '<mrow><mi>y</mi><mo stretchy="false">(</mo><mn>0</mn><mo stretchy="false">)</mo></mrow>';
   const dy0 = '<mrow><mrow><mi>y</mi><mo>′</mo></mrow><mo stretchy="false">(</mo><mn>0</mn><mo stretchy="false">)</mo></mrow>';
   // a_3 .. a_9 as worked out by hand from a_k = -a_{k-3} / ((k-1) k).
+  /** @type {[number, string | null, string?, number?][]} [k, sign, numerator, denominator] */
   const worked = [[3, "−", y0, 6], [4, "−", dy0, 12], [5, null], [6, "", y0, 180], [7, "", dy0, 504], [8, null],
     [9, "−", y0, 12960]];
   for (const [k, sign, symbol, d] of worked) {

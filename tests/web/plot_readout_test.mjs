@@ -77,6 +77,7 @@ test("a readout is the plot's sample at the same x, bit for bit, on any interval
 
 test("keys move the readout along the plot's samples, a tenth of the interval at a time with Page keys, never past the ends", () => {
   // [x, from, to, direction, large, the index of the sample reached]
+  /** @type {[number, number, number, number, boolean, number][]} [x, from, to, direction, large, sample] */
   const cases = [
     [2.5, 0, 8, 1, false, 251], [2.5, 0, 8, -1, false, 249], [2.5, 0, 8, 1, true, 330], [2.5, 0, 8, -1, true, 170],
     [2.514, 0, 8, 0, false, 251], [2.516, 0, 8, 0, false, 252], [7.95, 0, 8, 1, true, 800], [0.003, 0, 8, -1, false, 0],

@@ -1,11 +1,12 @@
 // The reading of what the program prints (web/program_output.js) under Node:
-// series lines, whole and cut, and the texts of floats, against values worked
-// out by hand.
+// series lines, whole and cut; and the texts of numbers (web/number_text.js),
+// against values worked out by hand.
 //
 // Usage: node tests/web/program_output_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
 import { seriesAt } from "../../web/plot_math.js";
+import { labelText, shortestFloatText } from "../../web/number_text.js";
 import * as output from "../../web/program_output.js";
 
 test("the printed series line is read term by term, as printed", () => {
@@ -32,12 +33,16 @@ test("the series line is the line after the first pause and its blank line, give
 });
 
 test("numbers in labels: plain from 1e-4 up to 1e7, compact beyond", () => {
-  for (const [value, text] of [[0, "0"], [1e-4, "0.0001"], [9.9e-5, "9.9e-5"], [9999999, "9999999"], [1e7, "1e7"],
-    [-2.5e-7, "-2.5e-7"], [1e20, "1e20"], [123.25, "123.25"]]) {
-    assert.equal(output.numberText(value), text, String(value));
+  /** @type {[number, string][]} */
+  const labels = [[0, "0"], [1e-4, "0.0001"], [9.9e-5, "9.9e-5"], [9999999, "9999999"], [1e7, "1e7"],
+    [-2.5e-7, "-2.5e-7"], [1e20, "1e20"], [123.25, "123.25"]];
+  for (const [value, text] of labels) {
+    assert.equal(labelText(value), text, String(value));
   }
-  for (const [value, text] of [[Math.fround(0.1), "0.1"], [Math.fround(1e20), "1e20"], [1234567, "1234567"],
-    [Math.fround(3.4028234663852886e38), "3.4028235e38"], [Math.fround(1e-45), "1e-45"], [-2.5, "-2.5"]]) {
-    assert.equal(output.floatText(value), text, String(value));
+  /** @type {[number, string][]} */
+  const floats = [[Math.fround(0.1), "0.1"], [Math.fround(1e20), "1e20"], [1234567, "1234567"],
+    [Math.fround(3.4028234663852886e38), "3.4028235e38"], [Math.fround(1e-45), "1e-45"], [-2.5, "-2.5"]];
+  for (const [value, text] of floats) {
+    assert.equal(shortestFloatText(value), text, String(value));
   }
 });

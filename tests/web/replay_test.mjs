@@ -43,6 +43,7 @@ test("each line is sent when the program waits; a run whose lines are sent gives
 
 test("progress names the run being replayed, from 1, and no further than the last", () => {
   const replay = makeReplay([["10", "1", "0"], ["20 1 0"], ["40 1 0"]]);
+  /** @type {({run: number, runs: number} | number)[]} */
   const seen = [progress(replay)];
   // Run 1's three lines and its wait after them, run 2's line and its wait
   // after it, run 3's line and its end, and an end more.

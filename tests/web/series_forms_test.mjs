@@ -46,14 +46,16 @@ const CASES = [
 
 test("each form of each line, as worked out by hand", () => {
   for (const {line, latex, python, plain} of CASES) {
-    assert.deepEqual(seriesForms(line), {forms: {latex, python, plain}, reason: null}, line);
+    assert.deepEqual(seriesForms(termTexts(line)), {forms: {latex, python, plain}, reason: null}, line);
   }
 });
 
 test("a line with an infinite coefficient, or a text that is no series line, has no forms", () => {
-  for (const [line, because] of [["Infinityx^0+(-Infinity)x^3", /infinite/], ["1x^0+(-Infinity)x^3", /infinite/],
-    ["", /not a series line/], ["1x^0+(2)x^1 and more", /not a series line/]]) {
-    const {forms, reason} = seriesForms(line);
+  /** @type {[string, RegExp][]} */
+  const cases = [["Infinityx^0+(-Infinity)x^3", /infinite/], ["1x^0+(-Infinity)x^3", /infinite/],
+    ["", /not a series line/], ["1x^0+(2)x^1 and more", /not a series line/]];
+  for (const [line, because] of cases) {
+    const {forms, reason} = seriesForms(termTexts(line));
     assert.equal(forms, null, line);
     assert.match(reason, because, line);
   }
@@ -70,9 +72,9 @@ test("Python reads the Python form as the printed polynomial", (t) => {
     "for expression in json.loads(sys.argv[1]):\n" +
     "    f = eval('lambda x: ' + expression)\n" +
     "    print(' '.join(repr(float(f(float(x)))) for x in json.loads(sys.argv[2])))\n";
-  const run = spawnSync("python3", ["-c", program, JSON.stringify(CASES.map(({line}) => seriesForms(line).forms.python)), JSON.stringify(xs)],
+  const run = spawnSync("python3", ["-c", program, JSON.stringify(CASES.map(({line}) => seriesForms(termTexts(line)).forms.python)), JSON.stringify(xs)],
     {encoding: "utf8"});
-  if (run.error?.code === "ENOENT") {
+  if (/** @type {NodeJS.ErrnoException | undefined} */ (run.error)?.code === "ENOENT") {
     t.skip("python3 is not installed (Debian package python3)");
     return;
   }
@@ -105,7 +107,7 @@ test("KaTeX reads the LaTeX form, with each superscript where it belongs", async
   }
   const katex = (await import(KATEX)).default;
   for (const {line} of CASES) {
-    const {latex} = seriesForms(line).forms;
+    const {latex} = seriesForms(termTexts(line)).forms;
     const html = katex.renderToString(latex, {throwOnError: true, output: "mathml"});
     // KaTeX has no spaces in its tokens; a power of ten's exponent sits on its
     // last digit, as in TeX, and reads back the same.
@@ -115,7 +117,7 @@ test("KaTeX reads the LaTeX form, with each superscript where it belongs", async
 
 test("the plain form holds no e-notation, and each of its coefficients is the printed value exactly", () => {
   for (const {line} of CASES) {
-    const {plain} = seriesForms(line).forms;
+    const {plain} = seriesForms(termTexts(line)).forms;
     assert.ok(!/e/i.test(plain), plain);
     const read = plain.replace(/ ([-+]) /g, "$1").match(/[-+]?[^-+]+/g).map((term) => {
       const m = /^([-+]?)(\d+(?:\.\d+)?)(x(?:\^(\d+))?)?$/.exec(term);

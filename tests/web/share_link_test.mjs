@@ -9,7 +9,10 @@ import { decodeLink, encodeLink, lectureLink } from "../../web/share_link.js";
 
 const NONE = {runs: [], interval: null, open: []};
 
+/** @typedef {{runs: string[][], interval: number[] | null, open: string[]}} LinkState */
+
 test("a state is written as its link and read back from it, the same", () => {
+  /** @type {[LinkState, string][]} */
   const cases = [
     // The worked example (N=1 refused, then the Enter at the last pause) and N = 20.
     [{runs: [["1", "10", "1", "0", ""], ["20", "1", "0", ""]], interval: [0, 6], open: ["plot", "table"]},
@@ -37,6 +40,7 @@ test("a state is written as its link and read back from it, the same", () => {
 });
 
 test("a link written by hand: run=, x= and open= in any order, characters a browser may leave unescaped", () => {
+  /** @type {[string, LinkState][]} */
   const cases = [
     ["#v1&open=table&x=-3;3&run=10 1 0;&run=1,5;+2;1e+20", {runs: [["10 1 0", ""], ["1,5", "+2", "1e+20"]],
       interval: [-3, 3], open: ["table"]}],
