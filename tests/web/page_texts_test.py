@@ -50,11 +50,12 @@ NODE, PROGRAM = sys.argv[1:3] if len(sys.argv) >= 3 else ("node", None)
 # The runs.
 
 # (N, y(0), y'(0)) as typed: the worked example, a long series from each
-# initial value, edges of the float range, a zero run, an infinite y(0).
+# initial value, edges of the float range, a zero run, an infinite y(0), a
+# subnormal y(0) that is the one subnormal entry, exact, or is followed by zeros.
 REFERENCE = [
     (10, "1", "0"), (10, "1", "1"), (2, "2", "3"), (4, "0", "1"), (100, "1", "1"), (90, "0.1", "-2.5"),
     (100, "3e38", "-3e38"), (60, "1e-40", "1"), (100, "1e-30", "2e-38"), (30, "0", "0"), (25, "-0", "1"),
-    (20, "1e39", "1"),
+    (20, "1e39", "1"), (2, "1e-40", "1"), (10, "1e-45", "0"),
 ]
 rng = random.Random(43)
 RANDOM = [(rng.randint(2, 120), f"{rng.choice('-+')}{rng.uniform(1, 10):.6g}e{rng.randint(-44, 38)}",
@@ -530,7 +531,9 @@ def check_table_summary(case, run, summary, what):
         said = re.search(rf"{label} is beyond 3\.40282e\+38.*?every k = {start}, {start + 3}, {start + 6}, … "
                          "is infinite", summary)
         case.assertEqual(said is not None, infinite, f"{what}: the infinite chain from k = {start}")
-    negative_zeros = [j for j, v, _, _ in rows if j >= 2 and v == 0 and math.copysign(1, v) < 0]
+    # The sentence says the recurrence made each -0 it names from the zero three
+    # places before: those, and no -0 that an underflow made.
+    negative_zeros = [j for j, v, _, _ in rows if j >= 3 and v == 0 and math.copysign(1, v) < 0 and values[j - 3] == 0]
     if negative_zeros:
         shown = ", ".join(map(str, negative_zeros[:3])) + (", …" if len(negative_zeros) > 3 else "")
         sentence(rf"−0 \(k = {re.escape(shown)}\) is zero with a minus sign")
@@ -540,7 +543,7 @@ def check_table_summary(case, run, summary, what):
     normal = [(j, e) for j, _, kind, e in rows if kind == "normal"]
     erring = [(j, e) for j, e in normal if e != 0]
     if not normal:
-        case.assertNotIn("normal value", summary, what)
+        case.assertNotRegex(summary, r"(of a|Every) normal value", what)
     elif not erring:
         sentence(r"Every normal value is exact\.")
     else:
