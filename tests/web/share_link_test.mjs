@@ -42,6 +42,12 @@ test("a link written by hand: run=, x= and open= in any order, characters a brow
       interval: [-3, 3], open: ["table"]}],
     ["v1&x=%2D1.5;.5E1&open=", {runs: [], interval: [-1.5, 5], open: []}],
     ["v1&run=%31%30", {runs: [["10"]], interval: null, open: []}],
+    // Numbers as a student may type them: no digit before the point, none after
+    // it, a sign, far below 1; the interval's edges themselves.
+    ["v1&run=.55;1e-45;+2;5.", {runs: [[".55", "1e-45", "+2", "5."]], interval: null, open: []}],
+    ["v1&x=.55;1e1", {runs: [], interval: [0.55, 10], open: []}],
+    ["v1&x=1e-45;5.", {runs: [], interval: [1e-45, 5], open: []}],
+    ["v1&x=-30.0;+30", {runs: [], interval: [-30, 30], open: []}],
   ];
   for (const [fragment, state] of cases) assert.deepEqual(decodeLink(fragment), {state}, fragment);
 });
@@ -91,6 +97,8 @@ test("a link that cannot be replayed is refused, with what is wrong and where", 
     ["v1&x=0", notInterval], ["v1&x=0;1;2", notInterval], ["v1&x=;1", notInterval], ["v1&x=0;Infinity", notInterval],
     ["v1&x=0x1;2", notInterval], ["v1&x=1;2e", notInterval], ["v1&x=0; 6", notInterval],
     ["v1&x=0;6&x=1;2", "The link gives x= twice."],
+    ["v1&x=.;1", notInterval], ["v1&x=5.5.;6", notInterval],
+    ["v1&x=-30.5;0", "The link's interval cannot be drawn: the interval must lie within -30 ≤ x ≤ 30."],
     // The sections.
     ["v1&open=plot,plot", "The link names the section plot twice."],
     ["v1&open=plot,foo", "The link opens a section the page does not have, “foo”; its sections are plot, table and method."],
@@ -104,6 +112,11 @@ test("a link that cannot be replayed is refused, with what is wrong and where", 
     ["v1&run=1&", unknown("2nd")],
     ["v1&run=1;0&run=2&x=0;1&open=plot&plot=1", unknown("5th")],
     ["v1&__proto__=1", unknown("1st")],
+    // A field without "=", however near a name it is; the ordinals past the 2nd.
+    ["v1&run5", unknown("1st")], ["v1&run=1&x", unknown("2nd")], ["v1&run=1&run=2&open", unknown("3rd")],
+    ["v1&run=1&run=2&x=0;1&foo", unknown("4th")],
+    [`v1${"&run=1".repeat(10)}&foo`, unknown("11th")], [`v1${"&run=1".repeat(11)}&foo`, unknown("12th")],
+    [`v1${"&run=1".repeat(12)}&foo`, unknown("13th")], [`v1${"&run=1".repeat(12)}&x=0;1&open=plot&&`, unknown("15th")],
   ];
   for (const [fragment, problem] of cases) assert.deepEqual(decodeLink(fragment), {problem}, fragment);
 });
