@@ -149,8 +149,9 @@ def text(e):
 
 
 def token(e):
-    """One element as a token: ("op", symbol), ("fname", y/yp/ypp), ("term", text)
-    or ("sum", lower) for a ∑ whose body follows in the same row."""
+    """One element as a token: ("op", symbol), ("fname", y/yp/ypp), ("number",
+    text), ("term", text) or ("sum", lower) for a ∑ whose body follows in the
+    same row."""
     tag = name(e)
     if tag == "mo":
         t = text(e)
@@ -495,7 +496,7 @@ def three(value):
     if Decimal("1e-6") <= abs(d) < Decimal("1e21"):
         return format(d, "f")
     mantissa, exponent = format(d, "e").split("e")
-    return f"{mantissa}e{int(exponent):+d}".replace("e+", "e+") if int(exponent) > 0 else f"{mantissa}e{int(exponent)}"
+    return f"{mantissa}e{int(exponent):+d}"
 
 
 def check_table_summary(case, run, summary, what):
