@@ -22,8 +22,9 @@ The runs' series lines come from the program itself; their floats from the
 single-precision recurrence worked out here. tests/web/page_texts.mjs writes
 the page's texts for them under Node.
 
-Usage: /usr/bin/python3 page_texts_test.py NODE PROGRAM
+Usage: /usr/bin/python3 page_texts_test.py NODE PROGRAM [PageTexts.test_NAME ...]
 """
+import functools
 import json
 import math
 import random
@@ -242,7 +243,12 @@ def join(elements):
 
 
 def expression(elements):
-    source = join(elements)
+    return parsed(join(elements))
+
+
+@functools.lru_cache(maxsize=None)
+def parsed(source):
+    """SymPy's reading of an expression's text; the runs share most steps."""
     try:
         return parse_expr(source, local_dict=NAMES)
     except Exception as error:  # SyntaxError, TypeError and the like: not mathematics
@@ -279,7 +285,7 @@ def normal(e):
 
 
 def same(got, want):
-    return sp.expand(normal(got) - normal(want)) == 0
+    return got == want or sp.expand(normal(got) - normal(want)) == 0
 
 
 # ---------------------------------------------------------------------------
@@ -340,7 +346,8 @@ class PageTexts(unittest.TestCase):
             self.assertEqual(len(chains), 1, f"step {i + 1}")
             self.assertEqual(len(chains[0]), len(sides), f"step {i + 1}: {chains[0]}")
             for g, w in zip(chains[0], sides):
-                self.assertTrue(same(g, w), f"step {i + 1}: {g}, expected {w}")
+                if not same(g, w):
+                    self.fail(f"step {i + 1}: {g}, expected {w}")
         self.assertEqual([[str(e) for e in c] for c in got[-1]], [["a(0)", "Y(0)"], ["a(1)", "Yp(0)"]])
 
     def test_recurrence_applied_reads_as_the_fractions(self):
@@ -354,9 +361,11 @@ class PageTexts(unittest.TestCase):
                 (chain,) = equations(source)
                 value = ofY0[j] * Y(0) + ofDy0[j] * Yp(0)
                 want = [a(j), value] if j < 3 else [a(j), -a(j - 3) / ((j - 1) * j), value]
-                self.assertEqual(len(chain), len(want), f"{what}: {chain}")
+                if len(chain) != len(want):
+                    self.fail(f"{what}: {chain}")
                 for g, w in zip(chain, want):
-                    self.assertTrue(same(g, w), f"{what}: {g}, expected {w}")
+                    if not same(g, w):
+                        self.fail(f"{what}: {g}, expected {w}")
                 if j >= 3:  # the divisor as (k - 1)⋅k, unevaluated
                     self.assertIn(f"<mn>{j - 1}</mn><mo>\u22c5</mo><mn>{j}</mn>", source, what)
 
@@ -388,7 +397,8 @@ class PageTexts(unittest.TestCase):
             first = sum(c * x**p for p, c in enumerate(ofY0) if c)
             second = sum(c * x**p for p, c in enumerate(ofDy0) if c)
             want = Y(0) * (first + ETC) + (Yp(0) * (second + ETC) if second else ETC)
-            self.assertTrue(same(right, want), f"{what}: {right}")
+            if not same(right, want):
+                self.fail(f"{what}: {right}")
             # Each series, as read, solves y'' + x*y = 0 up to its last power with
             # its initial values (SymPy's derivatives, no recurrence).
             for factor, start in ((Y(0), (1, 0)), (Yp(0), (0, 1))):
@@ -397,7 +407,8 @@ class PageTexts(unittest.TestCase):
                     continue
                 self.assertEqual((part.subs(x, 0), sp.diff(part, x).subs(x, 0)), start, f"{what}: {factor}")
                 residual = sp.Poly(sp.expand(sp.diff(part, x, 2) + x * part), x)
-                self.assertTrue(all(c == 0 for (p,), c in residual.terms() if p < shown_to - 1), f"{what}: {part}")
+                if any(c != 0 for (p,), c in residual.terms() if p < shown_to - 1):
+                    self.fail(f"{what}: {part}")
                 self.assertLessEqual(sp.degree(part, x), shown_to, what)
 
             # The lines: each within the width unless it holds one term, filled
@@ -655,4 +666,4 @@ def check_plot_summary(case, run, plotted, what):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])

@@ -34,6 +34,12 @@ test("each run's lines as sent, empty ones included; runs with nothing sent are 
   for (const [events, runs] of cases) assert.deepEqual(linkRuns(logOf(events)), {runs, leftOut: []}, events.join(" "));
 });
 
+test("the runs a link is given are copies: changing them leaves the log as it was", () => {
+  const log = logOf(["start", "10", "1", "0"]);
+  linkRuns(log).runs[0].push("20");
+  assert.deepEqual(linkRuns(log).runs, [["10", "1", "0"]]);
+});
+
 test("a run a link cannot replay is left out, and the sentence names it by its number from the page's opening", () => {
   const only = "a lecture link may not hold; a line in it holds only letters, digits, spaces, “+”, “-”, “.” and “,”";
   const cases = [
