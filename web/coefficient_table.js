@@ -69,7 +69,8 @@ function describe(rows, facts, run, stored) {
       `allows ${worst.bound} ε: each step rounds once, adding at most ε/2, and a_k is ⌊k/3⌋ steps from y(0) or ` +
       "y'(0), so its error is within ⌊k/3⌋/2 ε.");
     words.push(facts.beyondBound.length > 0
-      ? `${facts.beyondBound.length} normal values exceed their bound, at k = ${facts.beyondBound.join(", ")}.`
+      ? `${facts.beyondBound.length === 1 ? "1 normal value exceeds its" : `${facts.beyondBound.length} normal values exceed their`} ` +
+        `bound, at k = ${facts.beyondBound.join(", ")}.`
       : `Every normal value keeps within its bound; the closest comes to ` +
         `${Math.round(facts.nearest.share * 100)} % of it (k = ${facts.nearest.k}).`);
   }

@@ -63,6 +63,9 @@ RANDOM = [(rng.randint(2, 120), f"{rng.choice('-+')}{rng.uniform(1, 10):.6g}e{rn
            f"{rng.choice('-+')}{rng.uniform(1, 10):.6g}e{rng.randint(-44, 38)}") for _ in range(6)]
 RANDOM += [(rng.randint(2, 60), f"{rng.uniform(-5, 5):.4g}", f"{rng.uniform(-5, 5):.4g}") for _ in range(4)]
 INTERVALS = [(0, 30), (-6, 6), (-1, 1)]
+# A run whose entries are not the recurrence's (as a faulty program's would be),
+# for the table to show: a_3 = -0.17 for -1/6, 2% off, far past its bound.
+FAULTY = {"typed": (10, "1", "0"), "entries": {3: -0.17}}
 
 MAX_COMPUTED = 86
 
@@ -109,6 +112,12 @@ def make_runs():
         runs.append({"typed": [n, y0, dy0], "termCount": n, "y0": a, "dy0": b,
                      "coefficients": computed_entries(n, a, b), "line": line,
                      "intervals": INTERVALS if finite else []})
+    n, y0, dy0 = FAULTY["typed"]
+    entries = computed_entries(n, single_of(y0), single_of(dy0))
+    for j, v in FAULTY["entries"].items():
+        entries[j] = single(v)
+    runs.append({"typed": ["faulty", n, y0, dy0], "termCount": n, "y0": single_of(y0), "dy0": single_of(dy0),
+                 "coefficients": entries, "line": program_line(n, y0, dy0), "intervals": []})
     return runs
 
 
@@ -569,7 +578,8 @@ def check_table_summary(case, run, summary, what):
         case.assertEqual(float(m[3]), (k_stated // 3) / 2, what)
         beyond = [j for j, e in erring if e > Fraction(j // 3, 2)]
         if beyond:
-            sentence(rf"{len(beyond)} normal values exceed their bound, at k = {', '.join(map(str, beyond))}\.")
+            counted = "1 normal value exceeds its" if len(beyond) == 1 else f"{len(beyond)} normal values exceed their"
+            sentence(rf"{counted} bound, at k = {', '.join(map(str, beyond))}\.")
         else:
             m = sentence(r"Every normal value keeps within its bound; the closest comes to (\d+) % of it \(k = (\d+)\)\.")
             shares = {j: e / Fraction(j // 3, 2) for j, e in erring}
