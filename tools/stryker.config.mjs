@@ -43,6 +43,9 @@ export default {
   testRunner: "command",
   commandRunner: {command: TESTS[part] ?? TESTS[module]},
   coverageAnalysis: "off",
+  // The modules are plain JavaScript: no type checks to turn off (and page.html, a
+  // file of web/, is no script to parse for them).
+  disableTypeChecks: false,
   // Only what the tests need is copied: the page's modules and the tests' files.
   ignorePatterns: ["/*", "!/web", "!/tests", "/tests/browser", "/tests/screen_reader", "!/tools",
     "/tools/*", "!/tools/series_reference.py"],

@@ -8,8 +8,9 @@
 # where it is too old; installs the test's npm packages from their lockfile; the
 # compilers, binaryen, the browsers and Orca with its speech come from the package
 # list in .ci/install-packages. (The Node tests of the page's modules that need no
-# module run in the README's test command.) Run from anywhere, with no standard
-# input.
+# module run in the README's test command; their mutation check, Stryker's fixed
+# set, here, as Stryker comes with the npm packages.) Run from anywhere, with no
+# standard input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
@@ -41,6 +42,13 @@ if ! cmp -s tests/browser/package-lock.json "$installed_lock"; then
     { echo "npm ci in tests/browser failed or took over 600 s"; exit 1; }
   cp tests/browser/package-lock.json "$installed_lock"
 fi
+# The mutation check of the page's modules, its fixed set (doc/DEVELOPING.md), with
+# the Stryker just installed and the native program of the tests' build.
+if [[ ! -x build/series-solver ]]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  cmake --build build -j2 --target series-solver
+fi
+timeout 600 /usr/bin/python3 tools/page_mutation.py --program build/series-solver --ci
 rm -rf build-web
 cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
 cmake --build build-web -j2
