@@ -45,7 +45,9 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent.parent / "tools"))
 from series_reference import Solution, printed_terms, single  # noqa: E402
 
-NODE, PROGRAM = sys.argv[1:3] if len(sys.argv) >= 3 else ("node", None)
+if len(sys.argv) < 3:
+    sys.exit(f"usage: {sys.argv[0]} NODE PROGRAM [PageTexts.test_NAME ...]")
+NODE, PROGRAM = sys.argv[1:3]
 
 # ---------------------------------------------------------------------------
 # The runs.
