@@ -165,6 +165,8 @@ def token(e):
     text), ("term", text) or ("sum", lower) for a ∑ whose body follows in the
     same row."""
     tag = name(e)
+    if tag not in ("mo", "mi", "mn") and ((e.text or "").strip() or any((c.tail or "").strip() for c in e)):
+        raise Unreadable(f"text outside a token in <{tag}>")
     if tag == "mo":
         t = text(e)
         if t == "\u22ef":
