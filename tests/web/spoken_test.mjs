@@ -34,7 +34,7 @@ const CASES = [
   // Three primes are each said.
   ["y'''(0)", "y prime prime prime of 0"],
   // A word put in for a symbol at a line's end keeps no space before the line end.
-  ["1 +\n2", "1 plus\n2"],
+  ["N =\nnext", "N equals\nnext"],
   // Standard error: a hyphen between letters stays a hyphen.
   ["series-solver: no number for y'(0)", "series-solver: no number for y prime of 0"],
   // Prose and its apostrophes stay as they are.
