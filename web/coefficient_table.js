@@ -51,8 +51,10 @@ function describe(rows, facts, run, stored) {
     words.push(`${start === 0 ? "y(0)" : "y'(0)"} is beyond ${LARGEST}, the largest float, so the program holds it as ` +
       `${start === 0 ? "" : "an "}infinity, and every k = ${start}, ${start + 3}, ${start + 6}, … is infinite, with no exact value.`);
   }
-  // A -0 typed is said by storedNote; those the recurrence makes, here.
-  const negativeZeros = rows.filter((row) => row.k >= 2 && Object.is(row.value, -0)).map((row) => row.k);
+  // A -0 typed is said by storedNote; those the recurrence makes from a zero, here
+  // (one that a value's underflow leaves is said with the zeros below).
+  const negativeZeros = rows.filter((row) => row.k >= 3 && Object.is(row.value, -0) && rows[row.k - 3].value === 0)
+    .map((row) => row.k);
   if (negativeZeros.length > 0) {
     words.push(`−0 (k = ${negativeZeros.slice(0, 3).join(", ")}${negativeZeros.length > 3 ? ", …" : ""}) is zero with ` +
       "a minus sign: a_k = −a_(k−3)/((k−1)k) puts a minus in front of the zero three places before, and a float " +
@@ -66,7 +68,8 @@ function describe(rows, facts, run, stored) {
       `allows ${worst.bound} ε: each step rounds once, adding at most ε/2, and a_k is ⌊k/3⌋ steps from y(0) or ` +
       "y'(0), so its error is within ⌊k/3⌋/2 ε.");
     words.push(facts.beyondBound.length > 0
-      ? `${facts.beyondBound.length} normal values exceed their bound, at k = ${facts.beyondBound.join(", ")}.`
+      ? `${facts.beyondBound.length === 1 ? "1 normal value exceeds its" : `${facts.beyondBound.length} normal values exceed their`} ` +
+        `bound, at k = ${facts.beyondBound.join(", ")}.`
       : `Every normal value keeps within its bound; the closest comes to ` +
         `${Math.round(facts.nearest.share * 100)} % of it (k = ${facts.nearest.k}).`);
   }

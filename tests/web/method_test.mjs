@@ -173,6 +173,8 @@ test("the derivation: each step's words, worked out by hand, and its MathML well
   ];
   const steps = derivation();
   assert.deepEqual(steps.map((s) => s.spoken), spoken);
+  // The step from the sums to the coefficients says why it may be taken.
+  assert.ok(steps[6].prose.startsWith("A power series is zero only when every coefficient is. "), steps[6].prose);
   for (const [i, {prose, math}] of steps.entries()) {
     assert.match(prose, /^[A-Z][^<>]*:$/, `step ${i + 1}'s prose`);
     assertWellFormed(math, `step ${i + 1}`);
@@ -240,6 +242,14 @@ test("primes stand on the baseline after their y, and no bracket stretches", () 
   for (const b of brackets) assert.match(b, /^<mo stretchy="false">[()]<\/mo>$/);
   // In words, y″ is still "y double prime" (the derivation's words are checked above).
   assert.ok(derivation()[0].spoken.startsWith("y double prime plus"));
+});
+
+test("the sentences before the steps, the two series and the values are whole: a capital first, a colon last", () => {
+  for (const run of [appliedSteps(12, 0.1, -2.5), appliedSteps(9, 1, 1)]) {
+    for (const [what, sentence] of Object.entries(run.prose)) {
+      if (what !== "cut") assert.match(sentence, /^[A-Z][^<>]*\S:$/, what);
+    }
+  }
 });
 
 test("the sentence over the values says why an entry is shown after ≈, where one is", () => {

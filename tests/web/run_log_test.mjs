@@ -34,6 +34,12 @@ test("each run's lines as sent, empty ones included; runs with nothing sent are 
   for (const [events, runs] of cases) assert.deepEqual(linkRuns(logOf(events)), {runs, leftOut: []}, events.join(" "));
 });
 
+test("the runs a link is given are copies: changing them leaves the log as it was", () => {
+  const log = logOf(["start", "10", "1", "0"]);
+  linkRuns(log).runs[0].push("20");
+  assert.deepEqual(linkRuns(log).runs, [["10", "1", "0"]]);
+});
+
 test("a run a link cannot replay is left out, and the sentence names it by its number from the page's opening", () => {
   const only = "a lecture link may not hold; a line in it holds only letters, digits, spaces, “+”, “-”, “.” and “,”";
   const cases = [
@@ -62,6 +68,13 @@ test("a link takes the last 12 runs; the plot's Clear leaves out the runs before
     runs: Array.from({length: 12}, (_, i) => [String(i + 3)]),
     leftOut: ["Runs 1 to 2 are left out: a lecture link holds the last 12 runs."],
   });
+  // One run too many, and four: the sentence names the first and the last left out.
+  for (const [count, sentence] of [[13, "Run 1 is left out: a lecture link holds the last 12 runs."],
+    [16, "Runs 1 to 4 are left out: a lecture link holds the last 12 runs."]]) {
+    const events = Array.from({length: count}, (_, i) => ["start", String(i + 1)]).flat();
+    assert.deepEqual(linkRuns(logOf(events)), {runs: Array.from({length: 12}, (_, i) => [String(count - 11 + i)]),
+      leftOut: [sentence]}, `${count} runs`);
+  }
   // Run 1 used Ctrl-D; runs 2 to 14 are 13 that can be written.
   assert.deepEqual(linkRuns(logOf(["start", "ctrl-d", ...fourteen.slice(2)])).leftOut,
     ["Run 2 is left out: a lecture link holds the last 12 runs.",

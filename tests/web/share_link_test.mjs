@@ -46,6 +46,12 @@ test("a link written by hand: run=, x= and open= in any order, characters a brow
       interval: [-3, 3], open: ["table"]}],
     ["v1&x=%2D1.5;.5E1&open=", {runs: [], interval: [-1.5, 5], open: []}],
     ["v1&run=%31%30", {runs: [["10"]], interval: null, open: []}],
+    // Numbers as a student may type them: no digit before the point, none after
+    // it, a sign, far below 1; the interval's edges themselves.
+    ["v1&run=.55;1e-45;+2;5.", {runs: [[".55", "1e-45", "+2", "5."]], interval: null, open: []}],
+    ["v1&x=.55;1e1", {runs: [], interval: [0.55, 10], open: []}],
+    ["v1&x=1e-45;5.", {runs: [], interval: [1e-45, 5], open: []}],
+    ["v1&x=-30.0;+30", {runs: [], interval: [-30, 30], open: []}],
   ];
   for (const [fragment, state] of cases) assert.deepEqual(decodeLink(fragment), {state}, fragment);
 });
@@ -72,6 +78,7 @@ test("a link that cannot be replayed is refused, with what is wrong and where", 
     ["v1&run=%E2%88%923", `Run 1, line 1 of the link has “−” (U+2212), which ${only}.`],
     ["v1&run=caf%C3%A9", `Run 1, line 1 of the link has “é” (U+00E9), which ${only}.`],
     ["v1&run=1;\u{1F600}", `Run 1, line 2 of the link has “\u{1F600}” (U+1F600), which ${only}.`],
+    ["v1&run=~", `Run 1, line 1 of the link has “~”, which ${only}.`],
     // Broken escapes: no code, half a code, not hexadecimal, not UTF-8.
     ["v1&run=1%", `Run 1, line 1 of the link ${broken}.`],
     ["v1&run=1;%E2%88", `Run 1, line 2 of the link ${broken}.`],
@@ -82,11 +89,16 @@ test("a link that cannot be replayed is refused, with what is wrong and where", 
     [`v1&run=${"1".repeat(41)}`, "Run 1, line 1 of the link is 41 characters long; a line has at most 40."],
     [`v1&run=${Array(17).fill("1").join(";")}`, "Run 1 of the link has 17 lines; a run has at most 16."],
     [`v1${"&run=10;1;0;".repeat(13)}`, "The link has 13 runs; a lecture link has at most 12."],
+    [`v1&x=0;1${"&run=1".repeat(14)}&open=plot`, "The link has 14 runs; a lecture link has at most 12."],
     // The version.
     ["v2&run=1", "The link is a lecture link of version 2; this page reads those of version 1."],
     ["run=10;1;0", "This is not a lecture link: after # it must begin with v1."],
     ["V1&run=1", "This is not a lecture link: after # it must begin with v1."],
     ["#plot", "This is not a lecture link: after # it must begin with v1."],
+    ["v12&run=1", "The link is a lecture link of version 12; this page reads those of version 1."],
+    ["xv2&run=1", "This is not a lecture link: after # it must begin with v1."],
+    ["v2x&run=1", "This is not a lecture link: after # it must begin with v1."],
+    ["v1234567&run=1", "This is not a lecture link: after # it must begin with v1."],
     // The interval.
     ["v1&x=5;1", "The link's interval cannot be drawn: from x must be less than to x."],
     ["v1&x=2;2", "The link's interval cannot be drawn: from x must be less than to x."],
@@ -95,12 +107,19 @@ test("a link that cannot be replayed is refused, with what is wrong and where", 
     ["v1&x=0", notInterval], ["v1&x=0;1;2", notInterval], ["v1&x=;1", notInterval], ["v1&x=0;Infinity", notInterval],
     ["v1&x=0x1;2", notInterval], ["v1&x=1;2e", notInterval], ["v1&x=0; 6", notInterval],
     ["v1&x=0;6&x=1;2", "The link gives x= twice."],
+    ["v1&x=.;1", notInterval], ["v1&x=5.5.;6", notInterval],
+    ["v1&x=-30.5;0", "The link's interval cannot be drawn: the interval must lie within -30 ≤ x ≤ 30."],
     // The sections.
     ["v1&open=plot,plot", "The link names the section plot twice."],
     ["v1&open=plot,foo", "The link opens a section the page does not have, “foo”; its sections are plot, table and method."],
     ["v1&open=Plot", "The link opens a section the page does not have, “Plot”; its sections are plot, table and method."],
     ["v1&open=plot,,table", "The link opens a section the page does not have, number 2; its sections are plot, table and method."],
     ["v1&open=<b>", "The link opens a section the page does not have, number 1; its sections are plot, table and method."],
+    // A name is shown only when it is letters alone, 20 at most.
+    ...["1plot", "plot2", "<b>x", "a".repeat(21)].map((name) => [`v1&open=${name}`,
+      "The link opens a section the page does not have, number 1; its sections are plot, table and method."]),
+    [`v1&open=${"a".repeat(20)}`, `The link opens a section the page does not have, “${"a".repeat(20)}”; its sections are ` +
+      "plot, table and method."],
     ["v1&open=plot&open=table", "The link gives open= twice."],
     // What this page does not know.
     ["v1&foo=1", unknown("1st")],
@@ -108,6 +127,11 @@ test("a link that cannot be replayed is refused, with what is wrong and where", 
     ["v1&run=1&", unknown("2nd")],
     ["v1&run=1;0&run=2&x=0;1&open=plot&plot=1", unknown("5th")],
     ["v1&__proto__=1", unknown("1st")],
+    // A field without "=", however near a name it is; the ordinals past the 2nd.
+    ["v1&run5", unknown("1st")], ["v1&run=1&x", unknown("2nd")], ["v1&run=1&run=2&open", unknown("3rd")],
+    ["v1&run=1&run=2&x=0;1&foo", unknown("4th")],
+    [`v1${"&run=1".repeat(10)}&foo`, unknown("11th")], [`v1${"&run=1".repeat(11)}&foo`, unknown("12th")],
+    [`v1${"&run=1".repeat(12)}&foo`, unknown("13th")], [`v1${"&run=1".repeat(12)}&x=0;1&open=plot&&`, unknown("15th")],
   ];
   for (const [fragment, problem] of cases) assert.deepEqual(decodeLink(fragment), {problem}, fragment);
 });

@@ -23,6 +23,18 @@ const CASES = [
   ["N=", "N equals"],
   ["y(0)=", "y of 0 equals"],
   ["y'(0)=", "y prime of 0 equals"],
+  // Answers as a student may type them: a plus sign, no digit before the point,
+  // an exponent far down or in capitals.
+  ["+2", "plus 2"], ["N=+2", "N equals plus 2"], ["10 +2 -3", "10 plus 2 minus 3"],
+  ["y(0)=-.5", "y of 0 equals minus .5"], [".55", ".55"], ["1e-45", "1 times 10 to the power minus 45"],
+  ["y'(0)=+1E+3", "y prime of 0 equals plus 1 times 10 to the power 3"], ["1e05", "1 times 10 to the power 5"],
+  // The table's summary: a power of a number, not of x.
+  ["ε = 2^-23", "ε equals 2 to the power minus 23"],
+  ["x ≥ 0", "x greater than or equal to 0"],
+  // Three primes are each said.
+  ["y'''(0)", "y prime prime prime of 0"],
+  // A word put in for a symbol at a line's end keeps no space before the line end.
+  ["N =\nnext", "N equals\nnext"],
   // Standard error: a hyphen between letters stays a hyphen.
   ["series-solver: no number for y'(0)", "series-solver: no number for y prime of 0"],
   // Prose and its apostrophes stay as they are.
