@@ -14,17 +14,25 @@ import { appliedSteps, derivation } from "../../web/method.js";
 import { mountTable } from "../../web/coefficient_table.js";
 import * as plotMath from "../../web/plot_math.js";
 import { parseSeries } from "../../web/program_output.js";
+import { wholeRun } from "../../web/run_join.js";
 
-// The table's panel sets text, HTML and `hidden` on elements found by id, and
-// listens for its CSV button's click: a stand-in element for each id.
+// The table's panel sets text, HTML and `hidden` on elements found by id, listens
+// for its CSV button's click, and watches its scrolling region's size and content:
+// a stand-in element for each id, and observers that watch nothing.
 const elements = new Map();
-globalThis.document = {
+const global = /** @type {any} */ (globalThis);
+global.document = {
+  /** @param {string} id */
   getElementById(id) {
-    if (!elements.has(id)) elements.set(id, {id, textContent: "", innerHTML: "", hidden: true, addEventListener() {}});
+    if (!elements.has(id)) {
+      elements.set(id, {id, textContent: "", innerHTML: "", hidden: true, addEventListener() {},
+        classList: {toggle() {}}, scrollWidth: 0, clientWidth: 0, querySelector: () => ({open: false})});
+    }
     return elements.get(id);
   },
 };
-const table = mountTable();
+global.ResizeObserver = global.MutationObserver = class { observe() {} };
+const table = mountTable({onSummary: () => {}});
 
 const {runs} = JSON.parse(readFileSync(process.argv[2], "utf8"));
 const texts = runs.map((given) => {
@@ -35,8 +43,9 @@ const texts = runs.map((given) => {
   // As the method's view calls it: up to the last printed power.
   const lastPower = terms.length > 0 ? terms.at(-1)[0] : 0;
   const applied = appliedSteps(lastPower, run.y0, run.dy0);
-  table.show(run);
-  const plotted = {...plotMath.entries(run), terms};
+  const whole = wholeRun(run, run.line);
+  table.show(whole);
+  const plotted = plotMath.entries(whole);
   return {
     method: {
       lastPower, shownTo: applied.shownTo,

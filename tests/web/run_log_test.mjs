@@ -69,8 +69,8 @@ test("a link takes the last 12 runs; the plot's Clear leaves out the runs before
     leftOut: ["Runs 1 to 2 are left out: a lecture link holds the last 12 runs."],
   });
   // One run too many, and four: the sentence names the first and the last left out.
-  for (const [count, sentence] of [[13, "Run 1 is left out: a lecture link holds the last 12 runs."],
-    [16, "Runs 1 to 4 are left out: a lecture link holds the last 12 runs."]]) {
+  for (const [count, sentence] of /** @type {[number, string][]} */ ([[13, "Run 1 is left out: a lecture link holds the last 12 runs."],
+    [16, "Runs 1 to 4 are left out: a lecture link holds the last 12 runs."]])) {
     const events = Array.from({length: count}, (_, i) => ["start", String(i + 1)]).flat();
     assert.deepEqual(linkRuns(logOf(events)), {runs: Array.from({length: 12}, (_, i) => [String(count - 11 + i)]),
       leftOut: [sentence]}, `${count} runs`);
