@@ -469,6 +469,13 @@ READOUT = [
 KEY_ECHO = re.compile(r"^(?:end|left) ?$")
 # Orca's echo of the keys typed: each character, and Enter as "return".
 ECHO = re.compile(r"^(?:[0-9]|return) ?$")
+# Orca's own words as the page gets the focus: where it is, the field and the mode.
+# They come before the banner when Orca has handled the page's load by then, and
+# after the first prompt on a busy machine, where the page's first paragraph
+# reaches Orca first (seen in CI: "... N equals main content Type the program's
+# input here entry. Focus mode Please enter a value ..."): not the page's output,
+# so not in its order.
+FOCUS_ANNOUNCEMENT = re.compile(r"^(?:(?:main content|Type the program's input here entry\.?|Focus mode)\s*)+$")
 
 
 def heard(desktop):
@@ -554,7 +561,7 @@ def check(said):
     """What is wrong with the utterances `said`, from the banner's on: a list of
     messages."""
     problems = []
-    spoken = [text for text in said if not ECHO.match(text)]
+    spoken = [text for text in said if not ECHO.match(text) and not FOCUS_ANNOUNCEMENT.match(" ".join(text.split()))]
     # Orca may say several lines as one utterance: compared as one text.
     got = " ".join(" ".join(text.split()) for text in spoken)
     want = " ".join(EXPECTED)
