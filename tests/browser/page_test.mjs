@@ -1962,7 +1962,8 @@ test(async function views_fit_or_scroll() {
 // within the screen, and not covered by anything else; and the console's first
 // line against the header above it.
 const lectureState = (page) => page.evaluate(() => {
-  const panel = document.querySelector("#plot-picture svg .plot-frame").getBoundingClientRect();
+  const frame = document.querySelector("#plot-picture svg .plot-frame");
+  const panel = frame === null ? new DOMRect(0, -1, 0, 0) : frame.getBoundingClientRect();
   const header = document.querySelector("#console header").getBoundingClientRect();
   const screen = document.getElementById("screen");
   const range = document.createRange();
@@ -1972,7 +1973,8 @@ const lectureState = (page) => page.evaluate(() => {
   const found = document.elementFromPoint((panel.left + panel.right) / 2, (panel.top + panel.bottom) / 2);
   return {
     panel: [panel.top, panel.bottom].map(Math.round), height: innerHeight,
-    panelShown: panel.top >= -1 && panel.bottom <= innerHeight + 1 && found !== null && document.getElementById("plot-picture").contains(found),
+    panelShown: frame !== null && panel.top >= -1 && panel.bottom <= innerHeight + 1 && found !== null &&
+      document.getElementById("plot-picture").contains(found),
     firstLine: [Math.round(first.top), Math.round(header.bottom)], scrolled: screen.scrollTop,
   };
 });
@@ -1988,8 +1990,9 @@ test(async function lecture_screen() {
     const { page } = session;
     const where = `${width}×${height}`;
     await waitForScreen(page, "N=");
-    const start = await lectureState(page).catch(() => null);
-    if (start !== null) expect(start.firstLine[0] >= start.firstLine[1] - 1, `${where}: the console's first line (top ${start.firstLine[0]}) is under its header (bottom ${start.firstLine[1]})`);
+    const start = await lectureState(page);
+    expect(start.firstLine[0] >= start.firstLine[1] - 1,
+      `${where}: the console's first line (top ${start.firstLine[0]}) is not wholly under its header (bottom ${start.firstLine[1]})`);
     for (const [i, n] of ["10", "20", "40"].entries()) {
       if (i > 0) {
         await page.press("Enter");
