@@ -685,8 +685,10 @@ def main() -> int:
     names = [n for n in names if n and (REPO / n).is_file() and not (REPO / n).resolve().is_relative_to(WORKDIR)]
     trees = [WORKDIR / f"tree{k + 1}" for k in range(jobs)]
     try:
-        for tree in trees:
-            prepare(tree, names)
+        # The copies are prepared side by side, each with its share of the cores.
+        with concurrent.futures.ThreadPoolExecutor(len(trees)) as pool:
+            for done in [pool.submit(prepare, tree, names) for tree in trees]:
+                done.result()
         print(f"the tests' times from {options.times} ..." if options.times else
               "timing the tests on the unmutated build ...", flush=True)
         stages = plan(trees[0], options.exclude, env, options.times and options.times.resolve())

@@ -94,7 +94,7 @@ endif()
 # coefficients' CSVs in table-data/ENGINE for table_check.py, which checks them
 # against the native recurrence and Python's fractions.
 # A test's COST is about its time in seconds here: with ctest -j2 the costliest
-# start first, and Orca's four, one at a time, follow the first page test to end.
+# start first, and Orca's two, one at a time, follow the first page test to end.
 foreach(engine_and_limit chromium:360:120 firefox:420:130 webkit:480:100)
   string(REPLACE ":" ";" engine_and_limit ${engine_and_limit})
   list(GET engine_and_limit 0 engine)
@@ -117,21 +117,16 @@ foreach(engine_and_limit chromium:360:120 firefox:420:130 webkit:480:100)
   endif()
 endforeach()
 # What the screen reader Orca says of the worked example in Firefox ESR and in
-# Chromium (tests/screen_reader/orca_test.py; Debian: orca at-spi2-core dbus-x11
-# speech-dispatcher speech-dispatcher-espeak-ng espeak-ng xvfb xdotool openbox
-# python3-pyatspi); skipped where those are missing, unless
+# Chromium, then of the plot read by the keys and of the method reached by Tab,
+# one session an engine (tests/screen_reader/orca_test.py; Debian: orca
+# at-spi2-core dbus-x11 speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+# xvfb xdotool openbox python3-pyatspi); skipped where those are missing, unless
 # SERIES_SOLVER_REQUIRE_BROWSER=1. One Orca on the machine (Orca refuses to start
 # beside another of the same user's), beside at most one page test of another
 # engine, which runs headless, off Orca's display.
-# Then, with --readout, the worked example again and the plot read by the keys
-# (screen_reader_readout_ENGINE).
 foreach(engine firefox chromium)
   add_test(NAME screen_reader_${engine} COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/screen_reader/orca_test.py
                                                 --browser ${engine} ${page})
-  set_tests_properties(screen_reader_${engine} PROPERTIES TIMEOUT 150 COST 40 SKIP_RETURN_CODE 77
+  set_tests_properties(screen_reader_${engine} PROPERTIES TIMEOUT 150 COST 55 SKIP_RETURN_CODE 77
                                                           RESOURCE_LOCK "orca;browser_${engine}")
-  add_test(NAME screen_reader_readout_${engine} COMMAND /usr/bin/python3
-                ${PROJECT_SOURCE_DIR}/tests/screen_reader/orca_test.py --browser ${engine} --readout ${page})
-  set_tests_properties(screen_reader_readout_${engine} PROPERTIES TIMEOUT 150 COST 35 SKIP_RETURN_CODE 77
-                                                                  RESOURCE_LOCK "orca;browser_${engine}")
 endforeach()

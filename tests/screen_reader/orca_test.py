@@ -2,7 +2,7 @@
 """What a screen reader speaks of the page: Orca, in Firefox ESR or Chromium, as a
 blind student hears the worked example.
 
-Usage: orca_test.py --browser firefox|chromium [--readout] [--log DIR] PAGE.html
+Usage: orca_test.py --browser firefox|chromium [--log DIR] PAGE.html
 
 Starts, each in a scratch folder and on a display of its own: Xvfb and openbox; a
 session bus and the accessibility bus (at-spi-bus-launcher); speech-dispatcher
@@ -15,12 +15,13 @@ been spoken. Then checks what was spoken, in order: the banner once, each prompt
 the series with "minus" before each negative coefficient, "exit status 0" once,
 the plot's summary after it, then the table of coefficients', and that no
 utterance says again what an earlier one said. Then, Tab by Tab from the Download
-button, that the summary of the section "The method" is said with the recurrence
-that describes it, its signs and its fraction in words. With --readout, in place
-of that, the plot read at a point by the keys: Tab reaches the plot's picture, a
+button, the plot read at a point by the keys: Tab reaches the plot's picture, a
 slider, and End and the left arrow each have the reading at their x said once, in
 words ("minus" for each negative number), and nothing else but Orca's echo of the
-key.
+key. Then, Tab by Tab on from the slider, that the summary of the section "The
+method" is said with the recurrence that describes it, its signs and its fraction
+in words. One session of Orca and the browser for all of it: their start is much
+of a run's time.
 
 Debian packages: orca at-spi2-core dbus-x11 speech-dispatcher
 speech-dispatcher-espeak-ng espeak-ng xvfb xdotool openbox python3-pyatspi, and
@@ -48,7 +49,7 @@ START_LIMIT = 40
 STEP_LIMIT = 20
 # After the last expected utterance, how long to listen for anything said again.
 QUIET = 3
-# The whole run's limit, within CTest's (150 s): a run takes 30 to 60 s here.
+# The whole run's limit, within CTest's (150 s): a run takes 40 to 70 s here.
 RUN_LIMIT = 130
 deadline = time.monotonic() + RUN_LIMIT
 
@@ -389,7 +390,7 @@ def type_line(desktop, text):
     press(desktop, "Return")
 
 
-def run(browser, page, scratch, readout=False):
+def run(browser, page, scratch):
     desktop = Desktop(scratch)
     speech = None
     try:
@@ -407,7 +408,7 @@ def run(browser, page, scratch, readout=False):
             raise Failure(f"{failure}: {(scratch / 'orca.log').read_text(errors='replace')[-500:]}") from None
         start_browser(desktop, browser, page)
         open_page(desktop, speech, page)
-        said = drive(desktop, speech, readout)
+        said = drive(desktop, speech)
         # Speech was made, not only sent: the waits for it to end meant something.
         sound = scratch / "speech.raw"
         if not sound.exists() or sound.stat().st_size == 0:
@@ -452,9 +453,9 @@ SERIES = EXPECTED[11]
 # Orca is to say as Tab reaches that summary, worked out by hand from the words
 # that web/method.js documents (signs as "minus", a fraction as "over").
 RECURRENCE = "a sub k equals minus a sub k minus 3, over, open bracket k minus 1 close bracket times k"
-# Tab presses from the Download button to that summary, at most: one a control.
+# Tab presses from the plot's slider to that summary, at most: one a control.
 TABS = 40
-# With --readout: each key pressed on the plot's slider and the reading then said:
+# Each key pressed on the plot's slider and the reading then said:
 # plot_math.js's readoutText of the worked example's plot (0 ≤ x ≤ 4.5, 801
 # samples) at x = 4.5 and at the sample before it, 4.494375 (its x to three
 # places, the first finer than the samples' spacing, 0.005625), in
@@ -495,10 +496,10 @@ def heard(desktop):
         time.sleep(0.05)
 
 
-def drive(desktop, speech, readout=False):
+def drive(desktop, speech):
     """Types the worked example as its prompts are spoken; gives the utterances
-    from the banner's on, those after Shift+Tab, and with `readout` those after
-    each key of READOUT (a list of lists)."""
+    from the banner's on, those after Shift+Tab, those after each key of READOUT
+    (a list of lists), and those as Tab goes on from the slider to the method."""
     banner = speech.wait_for(r"This program solves", 0, "the banner")
     after = banner
     for prompt, entry in ANSWERS:
@@ -522,17 +523,6 @@ def drive(desktop, speech, readout=False):
     speech.wait_for(r"Download", banner + len(said), "the Download button after Shift+Tab")
     time.sleep(0.5)
     tabbed = speech.said()[banner + len(said):]
-    if not readout:
-        # Tab on, a control at a time, until Orca says the recurrence.
-        start = len(speech.said())
-        for _ in range(TABS):
-            heard(desktop)
-            press(desktop, "Tab")
-            time.sleep(0.3)
-            heard(desktop)
-            if RECURRENCE in " ".join(" ".join(text.split()) for text in speech.said()[start:]):
-                break
-        return said, tabbed, speech.said()[start:]
     # Tab on to the plot's picture, a slider (through the console and the plot's
     # controls); then each key, and what is said until all is quiet.
     heard(desktop)
@@ -554,7 +544,16 @@ def drive(desktop, speech, readout=False):
         time.sleep(1)
         heard(desktop)
         readings.append(speech.said()[start:])
-    return said, tabbed, readings
+    # Tab on from the slider, a control at a time, until Orca says the recurrence.
+    start = len(speech.said())
+    for _ in range(TABS):
+        heard(desktop)
+        press(desktop, "Tab")
+        time.sleep(0.3)
+        heard(desktop)
+        if RECURRENCE in " ".join(" ".join(text.split()) for text in speech.said()[start:]):
+            break
+    return said, tabbed, readings, speech.said()[start:]
 
 
 def check(said):
@@ -601,7 +600,6 @@ def main():
     signal.signal(signal.SIGTERM, stopped)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--browser", choices=sorted(BROWSERS), required=True)
-    parser.add_argument("--readout", action="store_true")
     parser.add_argument("--log", type=pathlib.Path)
     parser.add_argument("page", type=pathlib.Path)
     args = parser.parse_args()
@@ -611,7 +609,7 @@ def main():
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="series-solver-orca-"))
     started = time.monotonic()
     try:
-        said, tabbed, readings = run(args.browser, args.page.resolve(), scratch, args.readout)
+        said, tabbed, readings, tabs = run(args.browser, args.page.resolve(), scratch)
         print(f"Orca in {args.browser} said, from the banner on:")
         print("\n".join(f"  {text}" for text in said))
         problems = check(said)
@@ -622,16 +620,15 @@ def main():
         if not tabbed[button].startswith("Download push button") or \
                 any(re.search(r"clickable|^main content", text) for text in tabbed[:button]):
             problems.append(f"Shift+Tab from the field does not reach the Download button first: {tabbed}")
-        if args.readout:
-            for (key, _), heard_then in zip(READOUT, readings):
-                print(f"and after {key} on the plot's slider:")
-                print("\n".join(f"  {text}" for text in heard_then))
-            problems += check_readout(readings)
-        else:
-            print("and as Tab reaches the method's summary:")
-            print("\n".join(f"  {text}" for text in readings[-3:]))
-            if RECURRENCE not in " ".join(" ".join(text.split()) for text in readings):
-                problems.append(f"Orca did not say the recurrence ({RECURRENCE!r}) within {TABS} Tab presses: {readings[-6:]}")
+        for (key, _), heard_then in zip(READOUT, readings):
+            print(f"and after {key} on the plot's slider:")
+            print("\n".join(f"  {text}" for text in heard_then))
+        problems += check_readout(readings)
+        print("and as Tab reaches the method's summary:")
+        print("\n".join(f"  {text}" for text in tabs[-3:]))
+        if RECURRENCE not in " ".join(" ".join(text.split()) for text in tabs):
+            problems.append(f"Orca did not say the recurrence ({RECURRENCE!r}) within {TABS} Tab presses from the slider:"
+                            f" {tabs[-6:]}")
         if problems:
             raise Failure("; ".join(problems))
         print(f"ok: {args.browser}")
