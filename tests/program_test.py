@@ -1030,10 +1030,19 @@ def nonblocking_slow_stdout():
 
 @test
 def every_n():
-    """The largest N works, and takes no memory in proportion to it."""
+    """The largest N works, and takes no memory in proportion to it: natively,
+    under the 4 MiB the README states at its peak, with a finite line and with an
+    infinite one of 1.5 GB."""
     run(b"2147483647 1 0\n\n", timeout=30 - SLACK, memory_limit=MEMORY_LIMIT).expect(
         0, piped_output(series_line(2147483647, 1.0, 0.0)), ""
     )
+    if WINDOWS or SANITIZED or WASM:
+        return
+    for entries in (b"2147483647 1 0\n\n", b"100000000 1e39 -1e39\n\n"):
+        result = run(entries, stdout=subprocess.DEVNULL, timeout=10, wrapper=("/usr/bin/time", "-f", "%M"))
+        result.expect(0)
+        kib = int(result.stderr.split()[-1])
+        expect(kib < 4096, f"peak memory {kib} KiB for {entries.split()[:3]}")
 
 
 @test
