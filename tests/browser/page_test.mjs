@@ -746,6 +746,22 @@ async function runSeries(page, n, y0, dy0) {
   return screen.split(PAUSE + "\n\n")[1].split("\n")[0];
 }
 
+// Three runs, N = 10, 20 and 40 with y(0) = 1, y'(0) = 0, each after the last
+// one's end (Enter at its second pause, "exit status 0", then Run again, pressed
+// by `runAgain`: as a script does unless given a person's click); `atPause(n, i)`
+// is called at each run's second pause.
+async function runThree(page, atPause = async () => {}, runAgain = (page) => click(page, "run-again")) {
+  for (const [i, n] of ["10", "20", "40"].entries()) {
+    if (i > 0) {
+      await page.press("Enter");
+      await waitForStatus(page, "exit status 0");
+      await runAgain(page);
+    }
+    await runSeries(page, n, "1", "0");
+    await atPause(n, i);
+  }
+}
+
 test(async function keyboard_alone() {
   // From the console, Shift+Tab reaches every button of a running program
   // (Download too: it saves what is written so far) and Tab goes back, each
@@ -1797,13 +1813,7 @@ test(async function console_keeps_its_room() {
     const session = await openPage({ width, height });
     const { page } = session;
     const where = `${width}×${height}`;
-    for (const [i, n] of ["10", "20", "40"].entries()) {
-      if (i > 0) {
-        await page.press("Enter");
-        await waitForStatus(page, "exit status 0");
-        await page.click("#run-again");
-      }
-      await runSeries(page, n, "1", "0");
+    await runThree(page, async (n, i) => {
       await sleep(300);
       expectRoom(await layoutState(page), `${where}, N = ${n}`);
       if (i === 0) {
@@ -1819,7 +1829,7 @@ test(async function console_keeps_its_room() {
         await sleep(300);
         expectRoom(await layoutState(page), `${where}, N = ${n}, both views open`);
       }
-    }
+    }, (page) => page.click("#run-again"));
     const state = await layoutState(page);
     expect(state.plotTexts > 10, `${where}: ${state.plotTexts} texts in the plot`);
     if (layoutScreenshot !== null && width === 1280) await page.screenshot(layoutScreenshot);
@@ -1993,18 +2003,12 @@ test(async function lecture_screen() {
     const start = await lectureState(page);
     expect(start.firstLine[0] >= start.firstLine[1] - 1,
       `${where}: the console's first line (top ${start.firstLine[0]}) is not wholly under its header (bottom ${start.firstLine[1]})`);
-    for (const [i, n] of ["10", "20", "40"].entries()) {
-      if (i > 0) {
-        await page.press("Enter");
-        await waitForStatus(page, "exit status 0");
-        await click(page, "run-again");
-      }
-      await runSeries(page, n, "1", "0");
+    await runThree(page, async (n) => {
       await sleep(300);
       expectRoom(await layoutState(page), `${where}, N = ${n}`);
       const state = await lectureState(page);
       expect(state.panelShown, `${where}, N = ${n}: the plot's upper panel is at ${state.panel.join(" to ")} on a screen ${state.height} high, or covered`);
-    }
+    });
     await closePage(session);
   }
   const session = await openPage({ width: 360, height: 640 });
@@ -2131,14 +2135,7 @@ test(async function printed() {
     await closePage(session);
     return;
   }
-  for (const [i, n] of ["10", "20", "40"].entries()) {
-    if (i > 0) {
-      await page.press("Enter");
-      await waitForStatus(page, "exit status 0");
-      await click(page, "run-again");
-    }
-    await runSeries(page, n, "1", "0");
-  }
+  await runThree(page);
   const shown = await page.evaluate(() => ({
     summary: document.getElementById("plot-summary").textContent,
     table: document.getElementById("table-summary").textContent,
