@@ -6,8 +6,8 @@
 // each page's own clock, when its load event came (in Chromium's traces a worker
 // created while its page loads began to run only after the page's load event, so
 // what the page does before that event delays its worker), and when the page's
-// stages ended (the marks the page makes: the module inflated and compiled, the
-// worker's first message).
+// stages ended (the marks the page makes: its script started, the console ready,
+// the compiled module back from the first worker, that worker's first message).
 //
 // Usage: node bench/page_first_prompt.mjs [--runs N] PAGE.html
 // (npm ci in tests/browser first, whose puppeteer-core drives Debian's chromium;

@@ -11,9 +11,12 @@
 // for downloading. What this worker holds is bounded by those sizes, whatever
 // the program writes.
 //
-// To the page first, once this script has run: {type: "ready"}. From the page
-// then: {type: "start", module: a compiled WebAssembly.Module},
-// then {type: "input", bytes} for each line typed (the line end included) or text
+// To the page first, once this script has run: {type: "ready"}. From the page,
+// first (and possibly before that): {type: "compile", packed: the module gzipped,
+// in base64}, which this worker compiles and hands back, {type: "compiled",
+// module} (or {type: "compiled", error} when it cannot), then runs; or {type:
+// "start", module: a compiled WebAssembly.Module}, compiled by an earlier run's
+// worker. Then {type: "input", bytes} for each line typed (the line end included) or text
 // ended by Ctrl-D, and {type: "end"} for Ctrl-D on an empty line (one read returns
 // 0).
 // To the page, once started: {type: "show", items: [{fd, text} or {fd,
@@ -352,9 +355,46 @@ function run() {
   }
 }
 
-/** @param {{module: WebAssembly.Module}} message */
-async function start(message) {
-  const module = message.module;
+// The browser's own decoder where it has one (it skips white space), else atob.
+/** @param {string} text */
+function decodeBase64(text) {
+  /** @type {{fromBase64?: (text: string) => Uint8Array<ArrayBuffer>}} */
+  const decoder = /** @type {any} */ (Uint8Array);  // fromBase64 is too new for the type checker's library
+  if (decoder.fromBase64) return decoder.fromBase64(text);
+  const binary = atob(text.replace(/\s+/g, ""));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+// The module as the page holds it, decoded, then compiled as it is inflated.
+/** @param {string} packed */
+function compile(packed) {
+  const inflated = new Response(decodeBase64(packed)).body.pipeThrough(new DecompressionStream("gzip"));
+  return WebAssembly.compileStreaming
+    ? WebAssembly.compileStreaming(new Response(inflated, {headers: {"Content-Type": "application/wasm"}}))
+    : new Response(inflated).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+}
+
+// Compiles the packed module, hands it to the page (which gives it to later runs'
+// workers), and starts the program; or tells the page why it cannot. Handed back
+// first, so that the page has it before it hears of the program's first prompt,
+// and any stop after that.
+/** @param {string} packed */
+async function compileAndStart(packed) {
+  let module;
+  try {
+    module = await compile(packed);
+  } catch (error) {
+    postMessage({type: "compiled", error: String(error)});
+    return;
+  }
+  postMessage({type: "compiled", module});
+  await start(module);
+}
+
+/** @param {WebAssembly.Module} module */
+async function start(module) {
   const instance = await WebAssembly.instantiate(module, makeImports(module));
   exports = /** @type {Exports} */ (/** @type {unknown} */ (instance.exports));
   memory = exports.memory;
@@ -366,14 +406,15 @@ async function start(message) {
 
 onmessage = (event) => {
   const message = event.data;
-  if (message.type === "start") {
-    start(message).catch((error) => postMessage({type: "fault", message: String(error)}));
+  if (message.type === "start" || message.type === "compile") {
+    (message.type === "start" ? start(message.module) : compileAndStart(message.packed))
+      .catch((error) => postMessage({type: "fault", message: String(error)}));
     return;
   }
   input.push(message.type === "end" ? null : message.bytes);
   if (waiting) run();
 };
 
-// Said when this script has run, not before: the page gives the module then
+// Said when this script has run: the page sets its console up then
 // (program_start.js).
 postMessage({type: "ready"});

@@ -159,7 +159,8 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // logged or threw, what its policy refused, workers from elsewhere), downloads
 // (each link clicked to save a file, recorded rather than followed), compiles (of
 // WebAssembly modules, on the page's thread), started (for each worker started,
-// whether it was given a compiled module), notes (each change of a long line's
+// what it was sent to start with: "packed", the module as the page holds it, to
+// compile; "module", a compiled one; "other"), notes (each change of a long line's
 // note, with its time), transcripts (each run's #transcript text as it stood when
 // the next run cleared it), held (the lines sent while holdInput is set, kept
 // from the program). An alert, a confirm or a prompt is an error.
@@ -194,7 +195,7 @@ const HOOKS = `<script>
     if (this.download === "") return click.call(this);
     hooks.downloads.push({name: this.download, href: this.href});
   };
-  // What each worker is sent to start with: a compiled module or not. While
+  // What each worker is sent to start with: the packed module or a compiled one. While
   // holdInput is set, the lines sent are kept from the program (held), as if it
   // were slow to read them.
   hooks.started = [];
@@ -202,7 +203,10 @@ const HOOKS = `<script>
   hooks.held = [];
   const postMessage = PageWorker.prototype.postMessage;
   PageWorker.prototype.postMessage = function (message, ...rest) {
-    if (message && message.type === "start") hooks.started.push(message.module instanceof WebAssembly.Module);
+    if (message && (message.type === "start" || message.type === "compile")) {
+      hooks.started.push(message.type === "compile" && typeof message.packed === "string" ? "packed"
+        : message.type === "start" && message.module instanceof WebAssembly.Module ? "module" : "other");
+    }
     if (hooks.holdInput && message && message.type === "input") {
       hooks.held.push(new TextDecoder().decode(message.bytes));
       return;
@@ -618,11 +622,12 @@ test(async function run_again_and_stop() {
   screen = await transcriptText(page);
   expect(screen.endsWith("N=12^C"), `the transcript after Ctrl-C ends ${shorten(screen, screen.length)}`);
   expect(await page.evaluate(() => window.notReloaded === true), "the page was reloaded");
-  // The module was compiled once, on the page's thread; each of the four workers
-  // was given the compiled module.
+  // The module was compiled once: the first worker was sent it to compile, each
+  // of the three after it the module that one compiled; the page's thread compiled
+  // nothing.
   const { compiles, started } = await page.evaluate(() => window.testHooks);
-  expect(compiles === 1 && started.length === 4 && started.every(Boolean),
-    `${compiles} compilations for ${started.length} runs, given compiled modules: ${started}`);
+  expectEqual(`${compiles} ${started}`, "0 packed,module,module,module",
+    "the compilations on the page's thread, and what each run's worker was sent");
   const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
   expect(widths[0] <= widths[1], `the page is ${widths[0]} pixels wide on a screen of ${widths[1]}`);
   await closePage(session);
@@ -1632,8 +1637,8 @@ test(async function lecture_link_round_trip() {
     expectEqual(JSON.stringify(replayed[what]), JSON.stringify(typed[what]), `the ${what} in the page opened with the link`);
   }
   const { compiles, started } = await shown.evaluate(() => window.testHooks);
-  expect(compiles === 1 && started.length === 3 && started.every(Boolean),
-    `${compiles} compilations for ${started.length} runs, given compiled modules: ${started}`);
+  expectEqual(`${compiles} ${started}`, "0 packed,module,module",
+    "the compilations on the page's thread, and what each run's worker was sent");
   // The console is the user's again; the link's lines are in the history, and
   // its runs in what Link writes: the same link.
   await expectRecalls(shown, ["ArrowUp", "ArrowUp"], ["0", "1"], "after the link's runs");
