@@ -1063,7 +1063,10 @@ Difference compareWhole(const Transcript& expected, const Transcript& got,
   const Screen e = screenOf(expected.output, expected.waits, expected.entriesGiven, entries);
   const Screen g = screenOf(got.output, got.waits, got.entriesGiven, entries);
   const Scan found = scan(e, g, entries.size());
-  const std::optional<std::string> abnormal = abnormalEnd(expected, got);
+  // Both stopped at the output limit: the course program's output is longer too,
+  // and its first bytes are all there is to compare.
+  const bool bothCut = expected.end == Transcript::End::outputLimit && got.end == Transcript::End::outputLimit;
+  const std::optional<std::string> abnormal = bothCut ? std::nullopt : abnormalEnd(expected, got);
   const std::size_t lastWait = g.waits.empty() ? 0 : g.waits.back();
   Event event = found.first;
   Difference difference;
@@ -1074,7 +1077,7 @@ Difference compareWhole(const Transcript& expected, const Transcript& got,
       event.g = g.text.size();
       if (abnormal && got.end != Transcript::End::exited) {
         difference = endedHere(e, g, got, event, *abnormal);
-      } else if (got.status != expected.status) {
+      } else if (!bothCut && got.status != expected.status) {
         difference.verdict = Verdict::exitStatus;
         difference.sentence = "The output is the same, but your program ended with exit status " +
                               std::to_string(got.status) + "; the course program's is " +

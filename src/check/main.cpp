@@ -250,7 +250,7 @@ int check(const Options& options) {
   plan.sandbox = options.sandbox;
   std::vector<Transcript> expected;
   for (const auto& dialogue : dialogues) {
-    expected.push_back(expectedTranscript(dialogue.entries, report.lineEnds));
+    expected.push_back(expectedTranscript(dialogue.entries, report.lineEnds, options.outputLimit));
     plan.requests.push_back({dialogue.entries, expected.back().endOfInputGiven, windows});
   }
   RunOutcome outcome = runPlan(plan);

@@ -11,6 +11,8 @@ namespace series_solver::check {
 
 namespace {
 
+constexpr std::size_t kPastTheText = 65536;
+
 // The bytes of the line end at `at` ("\n" or "\r\n"), 0 when there is none.
 std::size_t lineEndAt(std::string_view text, std::size_t at) {
   if (text.substr(at, 1) == "\n") return 1;
@@ -86,7 +88,9 @@ std::optional<Echo> echoOf(std::string_view text, std::size_t from, const Transc
 }  // namespace
 
 PastedCheck comparePasted(const std::vector<std::string>& entries, std::string_view text) {
-  const Transcript expected = expectedTranscript(entries, LineEnds::lf);
+  // The course program's output as far as it can bear on the text: a series line
+  // of gigabytes is cut a little past the text's end.
+  const Transcript expected = expectedTranscript(entries, LineEnds::lf, text.size() + kPastTheText);
   const std::size_t typed = expected.entriesGiven;
   PastedCheck result;
 

@@ -1,6 +1,7 @@
 #include "check/transcript.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -12,35 +13,37 @@ namespace series_solver::check {
 
 namespace {
 
-// Appends bytes to the transcript, each "\n" as "\r\n" for the Windows build.
-void record(Transcript& transcript, LineEnds ends, std::span<const char> bytes) {
+// Appends bytes to the transcript, each "\n" as "\r\n" for the Windows build;
+// past `cap` bytes in all, cuts it there, marks it ended at the output limit and
+// returns EFBIG, which ends the dialogue's output; else returns 0.
+int record(Transcript& transcript, LineEnds ends, std::size_t cap, std::span<const char> bytes) {
+  if (transcript.end == Transcript::End::outputLimit) return EFBIG;
   const std::string_view text(bytes.data(), bytes.size());
   if (ends == LineEnds::lf) {
-    transcript.output.append(text);
-    return;
+    // One byte past the cap at most, which tells that it was passed.
+    const std::size_t room = cap - std::min(cap, transcript.output.size());
+    transcript.output.append(text.substr(0, room >= text.size() ? text.size() : room + 1));
+  } else {
+    for (const char c : text) {
+      if (transcript.output.size() > cap) break;
+      if (c == '\n') transcript.output.push_back('\r');
+      transcript.output.push_back(c);
+    }
   }
-  for (const char c : text) {
-    if (c == '\n') transcript.output.push_back('\r');
-    transcript.output.push_back(c);
-  }
+  if (transcript.output.size() <= cap) return 0;
+  transcript.output.resize(cap);
+  transcript.end = Transcript::End::outputLimit;
+  return EFBIG;
 }
 
 }  // namespace
 
-Transcript expectedTranscript(const std::vector<std::string>& entries, LineEnds ends) {
+Transcript expectedTranscript(const std::vector<std::string>& entries, LineEnds ends, std::size_t cap) {
   Transcript transcript;
   // Both streams go to the one transcript; each hands over its bytes when it flushes,
   // so the order is the order in which a terminal would show them.
-  Output out = makeOutput([&](std::span<const char> bytes) {
-    record(transcript, ends, bytes);
-    return 0;
-  });
-  Output err = makeOutput(
-      [&](std::span<const char> bytes) {
-        record(transcript, ends, bytes);
-        return 0;
-      },
-      256);
+  Output out = makeOutput([&](std::span<const char> bytes) { return record(transcript, ends, cap, bytes); });
+  Output err = makeOutput([&](std::span<const char> bytes) { return record(transcript, ends, cap, bytes); }, 256);
   // The input asks its source only when it has nothing left to give: that is where
   // a program on a terminal waits for the user, who then types one line.
   std::string pending;  // the line being handed over, when larger than the buffer
@@ -48,6 +51,8 @@ Transcript expectedTranscript(const std::vector<std::string>& entries, LineEnds 
   Input in = makeInput(
       [&](std::span<char> buffer) -> std::size_t {
         if (pendingNext == pending.size()) {
+          // Cut at the output limit, a run is stopped there: it waits no more.
+          if (transcript.end == Transcript::End::outputLimit) return 0;
           transcript.waits.push_back(transcript.output.size());
           if (transcript.entriesGiven == entries.size()) {
             transcript.endOfInputGiven = true;
@@ -64,9 +69,11 @@ Transcript expectedTranscript(const std::vector<std::string>& entries, LineEnds 
         return size;
       },
       &out);
-  transcript.status = runDialogue(in, out, err);
+  const int status = runDialogue(in, out, err);
   flushOutput(err);
   flushOutput(out);
+  if (transcript.end == Transcript::End::outputLimit) return transcript;
+  transcript.status = status;
   transcript.end = Transcript::End::exited;
   return transcript;
 }

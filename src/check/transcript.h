@@ -40,7 +40,12 @@ enum class LineEnds { lf, crlf };  // crlf: the Windows build's transcript (text
 // own runDialogue: each time the dialogue's input asks its source for bytes is one
 // wait, answered with the next entry and "\n", or with end of input when none is
 // left. Standard error goes into the same output, as a terminal shows both. With
-// LineEnds::crlf every "\n" written is "\r\n".
-Transcript expectedTranscript(const std::vector<std::string>& entries, LineEnds ends);
+// LineEnds::crlf every "\n" written is "\r\n". Output past `cap` bytes is not
+// kept, as a run's is not: the transcript then holds the first `cap` bytes and
+// ends at the output limit (exit status 0), and the dialogue is ended there, its
+// output failing, so that a dialogue whose series line takes gigabytes (a large
+// N and an infinite initial value) takes neither the memory nor the time.
+Transcript expectedTranscript(const std::vector<std::string>& entries, LineEnds ends,
+                              std::size_t cap = static_cast<std::size_t>(-1));
 
 }  // namespace series_solver::check

@@ -64,6 +64,30 @@ std::string replacedAll(std::string text, std::string_view from, std::string_vie
   return text;
 }
 
+TEST(ExpectedTranscript, IsCutAtItsCapAsARunStoppedAtTheOutputLimit) {
+  // N = 2147483647 with an infinite y(0): a series line of about 33 GB, every term
+  // infinite or not a number, none of them zero.
+  const std::vector<std::string> entries = {"2147483647", "1e39", "1", ""};
+  const std::size_t cap = 100000;
+  const Transcript cut = expectedTranscript(entries, LineEnds::lf, cap);
+  EXPECT_EQ(cut.output.size(), cap);
+  EXPECT_EQ(cut.end, Transcript::End::outputLimit);
+  EXPECT_EQ(cut.status, 0);
+  // The three entries typed before the line; no wait after the cut.
+  EXPECT_EQ(cut.entriesGiven, 3u);
+  ASSERT_EQ(cut.waits.size(), 3u);
+  EXPECT_LT(cut.waits.back(), cap);
+  EXPECT_NE(cut.output.find("\n\nInfinityx^0+(1)x^1+(-Infinity)x^3+"), std::string::npos);
+  // A run cut at the same place is the same; one that printed less and ended is not.
+  Transcript run = cut;
+  EXPECT_EQ(compareTranscripts(cut, run, entries).verdict, Verdict::same);
+  run.output.resize(cap / 2);
+  run.end = Transcript::End::exited;
+  EXPECT_EQ(compareTranscripts(cut, run, entries).verdict, Verdict::missingOutput);
+  // Past the cap nothing is cut: the worked session whole.
+  EXPECT_EQ(expectedTranscript(kEntries, LineEnds::lf, 100000).end, Transcript::End::exited);
+}
+
 TEST(ExpectedTranscript, IsTheWorkedSessionWithAWaitAtEachPromptButTheFirstPause) {
   const Transcript expected = marked(kMarked);
   const Transcript made = expectedTranscript(kEntries, LineEnds::lf);

@@ -109,6 +109,16 @@ TEST(Pasted, TextWithoutTheEntriesIsComparedAsOutputAlone) {
   EXPECT_EQ(check.difference.line, 14u) << check.difference.sentence;
 }
 
+TEST(Pasted, AGigabyteSeriesLineIsMadeOnlyAsFarAsTheText) {
+  // N = 2147483647 with an infinite y(0): the course program's series line would
+  // take about 33 GB. A text of its first lines is compared within memory and
+  // time, and lacks the rest.
+  const std::vector<std::string> entries = {"2147483647", "1e39", "1", ""};
+  const PastedCheck check = comparePasted(entries, "This program solves the differential equation y''=-xy\n");
+  EXPECT_EQ(check.difference.verdict, Verdict::missingOutput) << check.difference.sentence;
+  EXPECT_EQ(check.difference.line, 2u);
+}
+
 // A run of a program that printed `marked`, its output with a '|' where it waited
 // (the worked session's text has none), and the same run as its console showed
 // it: each entry and a line end where it was typed.
