@@ -9,6 +9,7 @@
 // which starts runs and types into them through the console's calls. Set up
 // once the body is there and the first run's worker, started with the page
 // (program_start.js), has been given the module (start.js).
+import { mountCheck } from "./check_view.js";
 import { mountTable } from "./coefficient_table.js";
 import { $ } from "./element.js";
 import { mountLink } from "./lecture_link.js";
@@ -20,7 +21,7 @@ import { mountPlot } from "./plot.js";
 import { compiled, takeWorker } from "./program_start.js";
 import { seriesLineReader } from "./program_output.js";
 import { joinRun } from "./run_join.js";
-import { clearRuns, makeRunLog, startRun } from "./run_log.js";
+import { clearRuns, lastLines, makeRunLog, startRun } from "./run_log.js";
 import { mountSpokenLog } from "./spoken_log.js";
 import { mountStatusLine } from "./status_line.js";
 import { mountTranscript } from "./transcript.js";
@@ -44,6 +45,7 @@ const status = mountStatusLine({
 const plot = mountPlot({onClear: () => clearRuns(log), onSummary: spoken.announce});
 const table = mountTable({onSummary: spoken.announce});
 const method = mountMethod();
+mountCheck({lastEntries: () => lastLines(log)});
 const lines = mountLineDiscipline({
   log, show: transcript.typing, stop, typed: status.typed,
   accepting: () => running && !link.replaying(),  // typing goes to a running program, not to a replay

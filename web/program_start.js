@@ -108,3 +108,7 @@ export function takeWorker() {
   early = [];
   return taken;
 }
+
+// A worker of the page's script for the page's check of pasted output
+// (check_view.js), which sends it the compiled module with each request.
+export const checkWorker = () => new Worker(workerUrl);

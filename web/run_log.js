@@ -11,6 +11,8 @@
 //                         a lecture link cannot hold that, so the run is left out
 //   clearRuns(log)        the plot's Clear: the runs before the one going on are
 //                         left out, as they are no longer shown
+//   lastLines(log)        the lines of the latest run with any, or null: the
+//                         check's entries (check_view.js)
 //   linkRuns(log)         {runs: [[line, ...], ...], leftOut: [sentence, ...]}: the
 //                         runs a link can replay, oldest first, and why any other
 //                         run with lines typed in it is left out
@@ -51,6 +53,12 @@ export function sentLine(log, line) {
 /** @param {RunLog} log */
 export function sentWithoutEnd(log) {
   current(log).withoutEnd = true;
+}
+
+/** @param {RunLog} log @returns {string[] | null} */
+export function lastLines(log) {
+  const run = log.runs.findLast((each) => each.lines.length > 0);
+  return run === undefined ? null : [...run.lines];
 }
 
 /** @param {RunLog} log */

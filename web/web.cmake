@@ -6,8 +6,13 @@ set(web_dir ${CMAKE_CURRENT_LIST_DIR})
 find_program(WASM_OPT wasm-opt REQUIRED)  # Debian: binaryen
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-target_sources(series-solver PRIVATE ${web_dir}/async_buffer.cpp)
-target_link_libraries(series-solver PRIVATE series_solver_warnings)
+target_sources(series-solver PRIVATE ${web_dir}/async_buffer.cpp ${web_dir}/check_exports.cpp)
+# The page's check of pasted output runs the check's comparison in an instance of
+# its own of this module (check_exports.cpp): its code is much of it the
+# program's own. Compiled for size: it runs once a check, on text.
+target_link_libraries(series-solver PRIVATE series_solver_compare_lib series_solver_warnings)
+target_compile_options(series_solver_compare_lib PRIVATE -Oz)
+set_source_files_properties(${web_dir}/check_exports.cpp PROPERTIES COMPILE_OPTIONS -Oz)
 # After linking, in place: asyncify with fd_read as the one import that may wait
 # (see async_buffer.cpp), optimised again, without debug sections and names. The
 # module under Node and the one in the page are the same bytes.

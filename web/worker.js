@@ -404,8 +404,33 @@ async function start(module) {
   run();
 }
 
+// The page's check of pasted output (check_view.js): the module's check in an
+// instance of its own, made for the request, whose imports are never called
+// (the check reads and writes no file), then its answer to the page.
+/** @param {WebAssembly.Module} module @param {Uint8Array} request */
+async function check(module, request) {
+  /** @type {Record<string, Record<string, () => number>>} */
+  const imports = {};
+  for (const {module: name, name: field, kind} of WebAssembly.Module.imports(module)) {
+    if (kind === "function") (imports[name] ??= {})[field] = () => ENOSYS;
+  }
+  const instance = await WebAssembly.instantiate(module, imports);
+  const checker = /** @type {{memory: WebAssembly.Memory, series_solver_check_request: (size: number) => number,
+    series_solver_check: () => number, series_solver_check_answer_size: () => number}} */
+    (/** @type {unknown} */ (instance.exports));
+  const at = checker.series_solver_check_request(request.length);
+  new Uint8Array(checker.memory.buffer, at, request.length).set(request);
+  const answerAt = checker.series_solver_check();
+  const answer = new Uint8Array(checker.memory.buffer, answerAt, checker.series_solver_check_answer_size()).slice();
+  /** @type {PostMessage} */ (postMessage)({type: "checked", answer}, [answer.buffer]);
+}
+
 onmessage = (event) => {
   const message = event.data;
+  if (message.type === "check") {
+    check(message.module, message.request).catch((error) => postMessage({type: "fault", message: String(error)}));
+    return;
+  }
   if (message.type === "start" || message.type === "compile") {
     (message.type === "start" ? start(message.module) : compileAndStart(message.packed))
       .catch((error) => postMessage({type: "fault", message: String(error)}));

@@ -1828,7 +1828,7 @@ test(async function console_keeps_its_room() {
         await clickOn(page, "#method-title");
         await clickOn(page, "#plot-title");
         await clickOn(page, "#plot-title");
-        const open = await page.evaluate(() => [...document.querySelectorAll("#views details")].map((d) => d.open).join());
+        const open = await page.evaluate(() => ["plot", "table", "method"].map((id) => document.querySelector(`#${id} details`).open).join());
         expectEqual(open, "true,true,true", `${where}: the plot, the table and the method open`);
         await clickOn(page, "#screen");
         await sleep(300);
@@ -2221,6 +2221,74 @@ const readoutState = (page) => page.evaluate(() => {
     svg: (() => { const r = picture.querySelector("svg").getBoundingClientRect(); return [r.left, r.top, r.width]; })(),
     svgWidth: Number(picture.querySelector("svg").getAttribute("width")),
   };
+});
+
+// ---------------------------------------------------------------------------
+// The check of a program's output.
+
+// Pastes `text` into the check's field, as the clipboard hands it over: a paste
+// event made with its text, which Chromium and WebKit deliver as it is; Firefox
+// hands such an event no text, and is given a real paste instead, the text
+// written to its clipboard and Ctrl-V pressed.
+async function pasteIntoCheck(page, text) {
+  const pasted = await page.evaluate((text) => {
+    const field = document.getElementById("check-text");
+    field.value = "";
+    field.focus();
+    const clipboardData = new DataTransfer();
+    clipboardData.setData("text/plain", text);
+    field.dispatchEvent(new ClipboardEvent("paste", {clipboardData, bubbles: true, cancelable: true}));
+    return field.value !== "";
+  }, text);
+  if (pasted) return;
+  await page.evaluate((text) => navigator.clipboard.writeText(text), text);
+  await page.press("Control+v");
+  expect(await waitFor(page, () => document.getElementById("check-text").value !== "", undefined, 10), "nothing was pasted");
+}
+
+// Clicks Check and waits for its verdict (the status that follows "Checking…").
+async function checkVerdict(page, seconds = 10) {
+  await page.click("#check-run");
+  const done = await waitFor(page, () => {
+    const text = document.getElementById("check-verdict").textContent;
+    return text !== "" && text !== "Checking…";
+  }, undefined, seconds);
+  expect(done, `no verdict within ${seconds} s`);
+  return page.evaluate(() => document.getElementById("check-verdict").textContent);
+}
+
+test(async function check_output() {
+  // A console's copy of a program that prints 7 significant digits gets the
+  // class and sentence that series-solver-check gives that program on the
+  // terminal (its gallery's seven_digits.c), its entries found and taken out; a
+  // copy whose lines end in CR LF keeps its CRs through the paste; a hostile paste
+  // of 5 MB (markup, control characters) is checked within 5 s as text, runs
+  // nothing, and leaves the page responsive.
+  const session = await openPage({ width: 760, height: 900 });
+  const { page } = session;
+  await waitForScreen(page, "N=");
+  await page.click("#check-title");
+  expectEqual(await page.evaluate(() => document.getElementById("check-entries").value), "1\n10\n1\n0\n",
+    "the entries before any run");
+  const taken = "Your text holds what was typed, as a console window shows it (N=1): 5 entries were taken out and " +
+    "compared where they were typed, the lines counted as in your text.";
+  await pasteIntoCheck(page, WORKED_SCREEN.replace("(-0.166667)", "(-0.1666667)").replace("(0.00555556)", "(0.005555556)"));
+  expectEqual(await checkVerdict(page), `${taken} number-text: Line 18, column 7: you printed -0.1666667, 7 ` +
+    "significant digits; the course prints 6: -0.166667. Expected \"1x^0+(-0.166667)x^3+(0.00555556)x^6+(-...\", " +
+    "got \"1x^0+(-0.1666667)x^3+(0.005555556)x^6+...\".", "the verdict on the seven-digit program's copy");
+  await pasteIntoCheck(page, WORKED_SCREEN.replaceAll("\n", "\r\n"));
+  const crlf = await checkVerdict(page);
+  expect(crlf.startsWith(`${taken} line-ends: Line 1, column 54: you end lines with CR LF`), `the verdict on a CR LF copy: ${crlf}`);
+  const hostile = "<script>alert(1)</script><img src=x onerror=alert(2)>\u0000\u0007\r\t\u00a0".repeat(90000);
+  await pasteIntoCheck(page, hostile);
+  const started = performance.now();
+  const verdict = await checkVerdict(page, 5);
+  expect(performance.now() - started < 5000, `the 5 MB paste took ${performance.now() - started} ms`);
+  expect(verdict.startsWith("prompt: Line 1, column 1:"), `the verdict on the hostile paste: ${verdict.slice(0, 200)}`);
+  const state = await page.evaluate(() => [document.querySelectorAll("#check img, #check script").length,
+    document.getElementById("status").textContent]);
+  expectEqual(JSON.stringify(state), JSON.stringify([0, "waiting for input"]), "elements made and the console's status");
+  await closePage(session);
 });
 
 test(async function plot_readout() {

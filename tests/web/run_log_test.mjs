@@ -5,7 +5,7 @@
 // Usage: node tests/web/run_log_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
-import { clearRuns, linkRuns, makeRunLog, sentLine, sentWithoutEnd, startRun } from "../../web/run_log.js";
+import { clearRuns, lastLines, linkRuns, makeRunLog, sentLine, sentWithoutEnd, startRun } from "../../web/run_log.js";
 
 // A log from what the console reports: "start", "ctrl-d", "clear", or a line sent.
 function logOf(events) {
@@ -90,4 +90,16 @@ test("a link takes the last 12 runs; the plot's Clear leaves out the runs before
   // After a Clear, runs keep their numbers from the page's opening.
   assert.deepEqual(linkRuns(logOf(["start", "1", "start", "2", "clear", "start", "3", "ctrl-d"])).leftOut,
     ["Run 3 is left out: Ctrl-D was used in it, which a lecture link cannot replay."]);
+});
+
+test("the check's entries: the lines of the latest run with any, Ctrl-D or not, or none", () => {
+  const cases = [
+    [[], null],
+    [["start"], null],
+    // Run again started with nothing typed yet: the run before it.
+    [["start", "1", "10", "1", "0", "", "start"], ["1", "10", "1", "0", ""]],
+    [["start", "10", "start", "20", "ctrl-d"], ["20"]],
+    [["start", "10", "start", "20", "clear", "start"], ["20"]],
+  ];
+  for (const [events, want] of cases) assert.deepEqual(lastLines(logOf(events)), want, JSON.stringify(events));
 });
