@@ -10,8 +10,8 @@
 // so that any bytes may stand in them.
 //   Request: the number of entries, each entry, the text.
 //   Answer: the class's name, the line, the column, the sentence, the expected
-//   line, the got line, the number of entries taken out, the note; or nothing,
-//   for a request it cannot read.
+//   line, the got line, the number of entries taken out, the note, the course
+//   program's text the text was held to; or nothing, for a request it cannot read.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -82,6 +82,7 @@ void respond(std::string_view text) {
   put(check.difference.gotLine);
   put(std::to_string(check.echoesTakenOut));
   put(check.note);
+  put(check.expectedText);
 }
 
 }  // namespace

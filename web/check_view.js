@@ -1,15 +1,18 @@
 // The check of a program's output in the page: the entries (those of the
-// console's last run until they are edited), the text the student's program
-// printed (pasted, typed or read from a file), and the verdict of the check's own
-// comparison, compiled into the page's module (check_exports.cpp) and run in a
-// worker of its own, so that a text of megabytes leaves the page responsive.
-// Nothing here compares or words a difference: the verdict's class, place,
-// sentence and lines come from the module as they are.
+// console's last run, until they are edited or another run ends), the text the
+// student's program printed (pasted, typed, or read from a file chosen or
+// dropped), and the verdict of the check's own comparison, compiled into the
+// page's module (check_exports.cpp) and run in a worker of its own, so that a
+// text of megabytes leaves the page responsive. Nothing here compares or words a
+// difference: the verdict's class, place, sentence and the course program's text
+// come from the module as they are; check_transcript.js draws the two texts.
 //
 // A paste is taken from the clipboard as it stands (a text field would turn each
 // CR LF into LF), a file as its bytes; either holds until the text is edited.
+import { MARKS, drawTranscript, markClass, transcriptRows } from "./check_transcript.js";
 import { $ } from "./element.js";
 import { checkWorker, compiled } from "./program_start.js";
+import { mountScrollCue } from "./scroll_cue.js";
 
 // The course's worked example: the entries before any run has been typed.
 const WORKED_ENTRIES = ["1", "10", "1", "0", ""];
@@ -44,7 +47,8 @@ export function checkRequest(entries, text) {
 /**
  * The module's answer read: null when it has none (a request it could not read).
  * @typedef {{verdict: string, line: number, column: number, sentence: string,
- *   expectedLine: string, gotLine: string, echoesTakenOut: number, note: string}} Verdict
+ *   expectedLine: string, gotLine: string, echoesTakenOut: number, note: string,
+ *   expectedText: string}} Verdict
  * @param {Uint8Array} answer @returns {Verdict | null}
  */
 export function readAnswer(answer) {
@@ -58,10 +62,10 @@ export function readAnswer(answer) {
     fields.push(decoder.decode(answer.subarray(colon + 1, colon + 1 + length)));
     at = colon + 1 + length;
   }
-  if (fields.length !== 8) return null;
-  const [verdict, line, column, sentence, expectedLine, gotLine, echoes, note] = fields;
+  if (fields.length !== 9) return null;
+  const [verdict, line, column, sentence, expectedLine, gotLine, echoes, note, expectedText] = fields;
   return {verdict, line: Number(line), column: Number(column), sentence, expectedLine, gotLine,
-    echoesTakenOut: Number(echoes), note};
+    echoesTakenOut: Number(echoes), note, expectedText};
 }
 
 /**
@@ -73,6 +77,7 @@ export function mountCheck({lastEntries}) {
   const field = $("check-text");
   const verdict = $("check-verdict");
   const lines = $("check-lines");
+  const rows = $("check-rows");
   const shownNote = $("check-shown");
   let entriesEdited = false;
   /** @type {Uint8Array | null} the text as pasted or read, until it is edited */
@@ -87,6 +92,8 @@ export function mountCheck({lastEntries}) {
   fillEntries();
   $("check").querySelector("details").addEventListener("toggle", fillEntries);
   entries.addEventListener("input", () => { entriesEdited = true; });
+  legend();
+  mountScrollCue($("check-scroll"), $("check-scroll-cue"));
   field.addEventListener("input", () => {
     taken = null;
     shownNote.textContent = "";
@@ -97,16 +104,30 @@ export function mountCheck({lastEntries}) {
     event.preventDefault();
     take(encoder.encode(text), text);
   });
-  $("check-file").addEventListener("change", async () => {
+  $("check-file").addEventListener("change", () => {
     const file = $("check-file").files[0];
+    if (file) takeFile(file);
+  });
+  // A file dropped on the field is read as one chosen.
+  field.addEventListener("dragover", (/** @type {DragEvent} */ event) => {
+    if (event.dataTransfer?.types.includes("Files")) event.preventDefault();
+  });
+  field.addEventListener("drop", (/** @type {DragEvent} */ event) => {
+    const file = event.dataTransfer?.files[0];
     if (!file) return;
+    event.preventDefault();
+    takeFile(file);
+  });
+
+  /** @param {File} file */
+  async function takeFile(file) {
     if (file.size > TEXT_LIMIT) {
       show(`The file is ${file.size} bytes long; the check takes at most ${TEXT_LIMIT}.`);
       return;
     }
     const bytes = new Uint8Array(await file.arrayBuffer());
     take(bytes, decoder.decode(bytes));
-  });
+  }
 
   // A text pasted or read, kept whole for the check; its field shows it, or
   // its first SHOWN characters and says so.
@@ -120,13 +141,12 @@ export function mountCheck({lastEntries}) {
       : "";
   }
 
-  /** @param {string} sentence @param {Verdict | null} found */
-  function show(sentence, found = null) {
+  /** @param {string} sentence @param {Verdict | null} found @param {Uint8Array | null} text */
+  function show(sentence, found = null, text = null) {
     verdict.textContent = sentence;
-    lines.hidden = found === null || found.line === 0;
-    if (found !== null && found.line > 0) {
-      lines.textContent = `line ${found.line}, column ${found.column}\nexpected | ${marked(found.expectedLine)}\n` +
-        `got      | ${marked(found.gotLine)}`;
+    lines.hidden = found === null || text === null;
+    if (found !== null && text !== null) {
+      drawTranscript(rows, transcriptRows(found.expectedText, decoder.decode(text), found.line), found.column);
     }
   }
 
@@ -150,7 +170,7 @@ export function mountCheck({lastEntries}) {
         return;
       }
       const words = found.verdict === "same" ? found.sentence : `${found.verdict}: ${found.sentence}`;
-      show([found.note, words].filter(Boolean).join(" "), found);
+      show([found.note, words].filter(Boolean).join(" "), found, text);
     };
     worker.onerror = (event) => show(`The check failed: ${event.message}`);
     const request = checkRequest(typed, text);
@@ -163,13 +183,23 @@ export function mountCheck({lastEntries}) {
     }
     worker.postMessage({type: "check", module, request}, [request.buffer]);
   });
+
+  return {
+    // A run has ended: its entries are the ones to check, in place of any edited.
+    runEnded() {
+      entriesEdited = false;
+      fillEntries();
+    },
+  };
 }
 
-// A line as the module gives it (tabs, CRs and other invisible characters written
-// as escapes), with its spaces at the end marked, for the eye; the sentence names
-// them for everyone.
-/** @param {string} line */
-function marked(line) {
-  const end = line.length - line.trimEnd().length;
-  return line.slice(0, line.length - end) + "·".repeat(end);
+// The marks' legend, from the marks themselves.
+function legend() {
+  const words = Object.values(MARKS).map(({mark, words}) => {
+    const span = document.createElement("span");
+    span.className = markClass(mark);
+    span.textContent = mark;
+    return [span, ` ${words}`];
+  });
+  $("check-legend").replaceChildren("Marks: ", ...words.flatMap((pair, i) => i === 0 ? pair : ["; ", ...pair]), ".");
 }

@@ -45,7 +45,7 @@ const status = mountStatusLine({
 const plot = mountPlot({onClear: () => clearRuns(log), onSummary: spoken.announce});
 const table = mountTable({onSummary: spoken.announce});
 const method = mountMethod();
-mountCheck({lastEntries: () => lastLines(log)});
+const check = mountCheck({lastEntries: () => lastLines(log)});
 const lines = mountLineDiscipline({
   log, show: transcript.typing, stop, typed: status.typed,
   accepting: () => running && !link.replaying(),  // typing goes to a running program, not to a replay
@@ -70,6 +70,7 @@ function ended(text) {
   status.set(text, true);
   viewport.follow();
   link.ended();
+  check.runEnded();
 }
 
 /** @param {MessageEvent} event */

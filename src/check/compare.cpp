@@ -509,12 +509,14 @@ std::string nameSpace(std::string_view space) {
   return "the white space " + quoted(space);
 }
 
+// White space at a line's end named: "a trailing space", "2 trailing tabs",
+// "trailing white space \" \t\"".
 std::string trailingName(std::string_view space) {
-  if (space == " ") return "a trailing space";
-  if (space == "\t") return "a trailing tab";
-  if (space == "\r") return "a trailing CR (carriage return)";
-  if (space == kNonBreakingSpace) return "a trailing non-breaking space (U+00A0)";
-  return "trailing " + nameSpace(space).substr(nameSpace(space).starts_with("the ") ? 4 : 0);
+  const std::string name = nameSpace(space);
+  if (name.starts_with("a ")) return "a trailing " + name.substr(2);
+  if (name.starts_with("the ")) return "trailing " + name.substr(4);
+  const std::size_t count = name.find(' ');  // "2 spaces": the count, then the name
+  return name.substr(0, count) + " trailing" + name.substr(count);
 }
 
 std::string withoutSpace(std::string_view text) {

@@ -23,6 +23,11 @@ struct PastedCheck {
   std::size_t echoesTakenOut = 0;
   // That said in words, for the reader; empty when no entry was taken out.
   std::string note;
+  // The course program's text as the comparison held the text to: for a console's
+  // copy its screen, each entry shown where it was typed with its line end; for
+  // output alone its output. Lines and columns of `difference` count in it as in
+  // the text.
+  std::string expectedText;
 };
 
 // Compares `text` with the course program's output for `entries`. A text whose

@@ -2257,28 +2257,97 @@ async function checkVerdict(page, seconds = 10) {
   return page.evaluate(() => document.getElementById("check-verdict").textContent);
 }
 
+// The screens of the check's gallery of students' programs whose fault a text
+// shows, each with the class and sentence series-solver-check gives it on the
+// terminal (tests/check/gallery_screens.py keeps them true to the check).
+const GALLERY_SCREENS = JSON.parse(readFileSync(path.join(HERE, "..", "check", "gallery_screens.json"), "utf8"));
+// The note of a console's copy with the worked example's five entries taken out.
+const TAKEN_OUT = "Your text holds what was typed, as a console window shows it (N=1): 5 entries were taken out and " +
+  "compared where they were typed, the lines counted as in your text.";
+
+// The check's transcript as drawn: each row's line number and its two cells,
+// each mark in brackets and the marked character in braces.
+async function checkRows(page) {
+  return page.evaluate(() => [...document.querySelectorAll("#check-rows tr")].map((tr) => {
+    const cell = (td) => [...td.childNodes].map((node) => {
+      if (node.nodeName === "MARK") return `{${node.textContent}}`;
+      if (node.nodeType === Node.ELEMENT_NODE && node.classList.contains("mark")) return `[${node.textContent}]`;
+      return node.textContent;
+    }).join("");
+    return [...tr.children].map(cell);
+  }));
+}
+
 test(async function check_output() {
-  // A console's copy of a program that prints 7 significant digits gets the
-  // class and sentence that series-solver-check gives that program on the
-  // terminal (its gallery's seven_digits.c), its entries found and taken out; a
-  // copy whose lines end in CR LF keeps its CRs through the paste; a hostile paste
-  // of 5 MB (markup, control characters) is checked within 5 s as text, runs
-  // nothing, and leaves the page responsive.
+  // Every screen of the check's gallery whose fault a text shows, pasted as a
+  // console's copy, gets the class and sentence that series-solver-check gives
+  // that program on the terminal, after the note that its entries were taken
+  // out; the transcripts are drawn side by side, the difference's line and
+  // character marked, CR and trailing spaces as marks, and kept from screen
+  // readers. A copy whose lines end in CR LF keeps its CRs through a paste, and a
+  // file dropped on the field keeps every byte. A hostile paste of 5 MB (markup,
+  // control characters) is checked within 5 s as text, runs nothing, and leaves
+  // the page responsive. A run's end gives the check its entries, in place of
+  // those edited.
   const session = await openPage({ width: 760, height: 900 });
   const { page } = session;
   await waitForScreen(page, "N=");
   await page.click("#check-title");
   expectEqual(await page.evaluate(() => document.getElementById("check-entries").value), "1\n10\n1\n0\n",
     "the entries before any run");
-  const taken = "Your text holds what was typed, as a console window shows it (N=1): 5 entries were taken out and " +
-    "compared where they were typed, the lines counted as in your text.";
-  await pasteIntoCheck(page, WORKED_SCREEN.replace("(-0.166667)", "(-0.1666667)").replace("(0.00555556)", "(0.005555556)"));
-  expectEqual(await checkVerdict(page), `${taken} number-text: Line 18, column 7: you printed -0.1666667, 7 ` +
+  const setEntries = (entries) => page.evaluate((entries) => {
+    const field = document.getElementById("check-entries");
+    field.value = entries.join("\n");
+    field.dispatchEvent(new Event("input", {bubbles: true}));
+  }, entries);
+  for (const {program, entries, screen, class: verdict, message} of GALLERY_SCREENS) {
+    await setEntries(entries);
+    await pasteIntoCheck(page, screen);
+    const got = await checkVerdict(page);
+    const words = verdict === "same" ? message : `${verdict}: ${message}`;
+    const note = got.slice(0, Math.max(0, got.length - words.length - 1));
+    expect(got.endsWith(` ${words}`) && /^Your text holds what was typed, as a console window shows it \(N=\d+\): \d+ entries were taken out/.test(note),
+      `${program}: the page said\n  ${got}\nthe terminal's check:\n  ${words}`);
+  }
+  // The seven-digit program's copy: its verdict word for word, and its lines side by side.
+  await setEntries(["1", "10", "1", "0", ""]);
+  const sevenDigits = WORKED_SCREEN.replace("(-0.166667)", "(-0.1666667)").replace("(0.00555556)", "(0.005555556)");
+  await pasteIntoCheck(page, sevenDigits);
+  expectEqual(await checkVerdict(page), `${TAKEN_OUT} number-text: Line 18, column 7: you printed -0.1666667, 7 ` +
     "significant digits; the course prints 6: -0.166667. Expected \"1x^0+(-0.166667)x^3+(0.00555556)x^6+(-...\", " +
     "got \"1x^0+(-0.1666667)x^3+(0.005555556)x^6+...\".", "the verdict on the seven-digit program's copy");
+  let rows = await checkRows(page);
+  const screenLines = WORKED_SCREEN.split("\n").slice(0, -1);
+  expectEqual(rows.length, screenLines.length, "rows drawn for the worked session's lines");
+  expectEqual(JSON.stringify(rows[17]), JSON.stringify(["▶ 18", "1x^0+({-}0.166667)x^3+(0.00555556)x^6+(-7.71605e-05)x^9",
+    "1x^0+({-}0.1666667)x^3+(0.005555556)x^6+(-7.71605e-05)x^9"]), "the differing line, its 7th character marked");
+  expectEqual(JSON.stringify(rows[6]), JSON.stringify(["7", "N=1", "N=1"]), "a line alike in both");
+  const hidden = await page.evaluate(() => [document.getElementById("check-lines").getAttribute("aria-hidden"),
+    document.getElementById("check-legend").textContent]);
+  expectEqual(hidden[0], "true", "the drawn transcript kept from screen readers");
+  expect(hidden[1].startsWith("Marks: · a space at the end of a line; → a tab; CR a carriage return"), `the legend: ${hidden[1]}`);
+  // A CR LF copy: its CRs arrive, and are drawn.
   await pasteIntoCheck(page, WORKED_SCREEN.replaceAll("\n", "\r\n"));
   const crlf = await checkVerdict(page);
-  expect(crlf.startsWith(`${taken} line-ends: Line 1, column 54: you end lines with CR LF`), `the verdict on a CR LF copy: ${crlf}`);
+  expect(crlf.startsWith(`${TAKEN_OUT} line-ends: Line 1, column 54: you end lines with CR LF`), `the verdict on a CR LF copy: ${crlf}`);
+  rows = await checkRows(page);
+  expectEqual(JSON.stringify(rows[0]), JSON.stringify(["▶ 1", "This program solves the differential equation y''=-xy{ }",
+    "This program solves the differential equation y''=-xy{CR}"]), "a CR drawn as a mark, and marked");
+  // A file dropped on the field: trailing spaces kept, and drawn as marks.
+  const spaced = WORKED_SCREEN.replace("Press enter to continue\n", "Press enter to continue  \n");
+  await page.evaluate((text) => {
+    const dataTransfer = new DataTransfer();
+    dataTransfer.items.add(new File([text], "output.txt", {type: "text/plain"}));
+    document.getElementById("check-text").dispatchEvent(new DragEvent("drop", {dataTransfer, bubbles: true, cancelable: true}));
+  }, spaced);
+  expect(await waitFor(page, () => document.getElementById("check-text").value.includes("continue  "), undefined, 10),
+    "the dropped file was not taken");
+  const dropped = await checkVerdict(page);
+  expect(dropped.startsWith(`${TAKEN_OUT} spacing: Line 16, column 24:`) && dropped.includes("trailing space"),
+    `the verdict on a dropped file with trailing spaces: ${dropped}`);
+  rows = await checkRows(page);
+  expectEqual(JSON.stringify(rows[15]), JSON.stringify(["▶ 16", "Press enter to continue{ }", "Press enter to continue{·}[·]"]),
+    "trailing spaces drawn as marks, the first marked");
   const hostile = "<script>alert(1)</script><img src=x onerror=alert(2)>\u0000\u0007\r\t\u00a0".repeat(90000);
   await pasteIntoCheck(page, hostile);
   const started = performance.now();
@@ -2288,6 +2357,13 @@ test(async function check_output() {
   const state = await page.evaluate(() => [document.querySelectorAll("#check img, #check script").length,
     document.getElementById("status").textContent]);
   expectEqual(JSON.stringify(state), JSON.stringify([0, "waiting for input"]), "elements made and the console's status");
+  // A run typed at the console, the section open: its end gives the check its entries.
+  await page.evaluate(() => document.getElementById("keys").focus());
+  await runSeries(page, "5", "2", "0");
+  await page.press("Enter");
+  await waitForStatus(page, "exit status 0");
+  expectEqual(await page.evaluate(() => document.getElementById("check-entries").value), "5\n2\n0\n",
+    "the entries after a run");
   await closePage(session);
 });
 

@@ -56,6 +56,8 @@ TEST(Pasted, ConsoleCopyOfTheCourseProgramIsTheSameWithItsEntriesTakenOut) {
     EXPECT_EQ(check.note,
               "Your text holds what was typed, as a console window shows it (N=1): 5 entries were taken out and "
               "compared where they were typed, the lines counted as in your text.");
+    // What it was held to: the worked session's screen, the last Enter's line end included.
+    EXPECT_EQ(check.expectedText, screen);
   }
 }
 
@@ -64,6 +66,8 @@ TEST(Pasted, PipedOutputOfTheCourseProgramIsTheSameAsItStands) {
   EXPECT_EQ(check.difference.verdict, Verdict::same) << check.difference.sentence;
   EXPECT_EQ(check.echoesTakenOut, 0u);
   EXPECT_EQ(check.note, "");
+  // Held to the course program's output alone.
+  EXPECT_EQ(check.expectedText, workedOutput());
 }
 
 // A console's copy with one fault: its class, and the place on the copy's own

@@ -20,7 +20,9 @@ slider, and End and the left arrow each have the reading at their x said once, i
 words ("minus" for each negative number), and nothing else but Orca's echo of the
 key. Then, Tab by Tab on from the slider, that the summary of the section "The
 method" is said with the recurrence that describes it, its signs and its fraction
-in words. One session of Orca and the browser for all of it: their start is much
+in words. Last, Tab by Tab on to the section that checks a program's output: with a
+line typed there that ends in a space, Check has its verdict said once, the space
+named in words, and none of the marks that draw it for the eye. One session of Orca and the browser for all of it: their start is much
 of a run's time.
 
 Debian packages: orca at-spi2-core dbus-x11 speech-dispatcher
@@ -455,6 +457,13 @@ SERIES = EXPECTED[11]
 RECURRENCE = "a sub k equals minus a sub k minus 3, over, open bracket k minus 1 close bracket times k"
 # Tab presses from the plot's slider to that summary, at most: one a control.
 TABS = 40
+# The summary of the section that checks a program's output, and the text typed
+# into its field (the worked example's first line with a space at its end); then
+# the words the verdict names that space with (src/check/compare.cpp's, which the
+# page's check speaks as they stand).
+CHECK_TITLE = "Check your program's output"
+CHECKED = "This program solves the differential equation y''=-xy "
+VERDICT_NAMES = "a trailing space"
 # Each key pressed on the plot's slider and the reading then said:
 # plot_math.js's readoutText of the worked example's plot (0 ≤ x ≤ 4.5, 801
 # samples) at x = 4.5 and at the sample before it, 4.494375 (its x to three
@@ -545,15 +554,59 @@ def drive(desktop, speech):
         heard(desktop)
         readings.append(speech.said()[start:])
     # Tab on from the slider, a control at a time, until Orca says the recurrence.
+    tabs, _ = tab_until(desktop, speech, lambda said: RECURRENCE in " ".join(" ".join(text.split()) for text in said),
+                        TABS)
+    return said, tabbed, readings, tabs, check_verdict(desktop, speech)
+
+
+def tab_until(desktop, speech, found, most):
+    """Presses Tab, a control at a time, at most `most` times, until `found` holds
+    of what has been said since the first: gives that, and whether it held."""
     start = len(speech.said())
-    for _ in range(TABS):
+    for _ in range(most):
         heard(desktop)
         press(desktop, "Tab")
         time.sleep(0.3)
         heard(desktop)
-        if RECURRENCE in " ".join(" ".join(text.split()) for text in speech.said()[start:]):
-            break
-    return said, tabbed, readings, speech.said()[start:]
+        if found(speech.said()[start:]):
+            return speech.said()[start:], True
+    return speech.said()[start:], False
+
+
+def check_verdict(desktop, speech):
+    """Tab on to the section that checks a program's output, open it, type
+    CHECKED into the field for what the program printed, Tab on to Check and press
+    it: gives what is said from then until all is quiet."""
+    said, found = tab_until(desktop, speech, lambda said: any(CHECK_TITLE in text for text in said), TABS)
+    if not found:
+        raise Failure(f"Tab does not reach the summary {CHECK_TITLE!r}: {said[-6:]}")
+    # Open it; Tab to the entries (the worked example's, from the run), then to the field.
+    press(desktop, "Return")
+    for _ in range(2):
+        heard(desktop)
+        press(desktop, "Tab")
+    heard(desktop)
+    subprocess.run(["xdotool", "type", "--delay", "40", CHECKED], env=desktop.env, check=True, timeout=20)
+    said, found = tab_until(desktop, speech, lambda said: any(text.startswith("Check push button") for text in said), 6)
+    if not found:
+        raise Failure(f"Tab does not reach the Check button: {said}")
+    heard(desktop)
+    start = len(speech.said())
+    press(desktop, "Return")
+    speech.wait_for(re.escape(VERDICT_NAMES), start, "the check's verdict")
+    time.sleep(QUIET)
+    heard(desktop)
+    return speech.said()[start:]
+
+
+def check_said_verdict(said):
+    """What is wrong with what was said after Check: a list of messages."""
+    verdicts = [text for text in said if VERDICT_NAMES in text]
+    problems = [] if len(verdicts) == 1 else [f"the verdict is not said once: {said}"]
+    marks = [text for text in said if re.search(r"[·→␍⍽⌀]|middle dot|right arrow|symbol for", text)]
+    if marks:
+        problems.append(f"the transcript's marks were said: {marks}")
+    return problems
 
 
 def check(said):
@@ -609,7 +662,7 @@ def main():
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="series-solver-orca-"))
     started = time.monotonic()
     try:
-        said, tabbed, readings, tabs = run(args.browser, args.page.resolve(), scratch)
+        said, tabbed, readings, tabs, verdict = run(args.browser, args.page.resolve(), scratch)
         print(f"Orca in {args.browser} said, from the banner on:")
         print("\n".join(f"  {text}" for text in said))
         problems = check(said)
@@ -629,6 +682,9 @@ def main():
         if RECURRENCE not in " ".join(" ".join(text.split()) for text in tabs):
             problems.append(f"Orca did not say the recurrence ({RECURRENCE!r}) within {TABS} Tab presses from the slider:"
                             f" {tabs[-6:]}")
+        print("and after Check, with a line typed for the program's output:")
+        print("\n".join(f"  {text}" for text in verdict))
+        problems += check_said_verdict(verdict)
         if problems:
             raise Failure("; ".join(problems))
         print(f"ok: {args.browser}")
