@@ -11,7 +11,7 @@
 // CR LF into LF), a file as its bytes; either holds until the text is edited.
 import { MARKS, drawTranscript, markClass, transcriptRows } from "./check_transcript.js";
 import { $ } from "./element.js";
-import { checkWorker, compiled } from "./program_start.js";
+import { checkWorker, forCheck } from "./program_start.js";
 import { mountScrollCue } from "./scroll_cue.js";
 
 // The course's worked example: the entries before any run has been typed.
@@ -150,7 +150,7 @@ export function mountCheck({lastEntries}) {
     }
   }
 
-  $("check-run").addEventListener("click", async () => {
+  $("check-run").addEventListener("click", () => {
     const text = taken ?? encoder.encode(field.value);
     if (text.length > TEXT_LIMIT) {
       show(`The text is ${text.length} bytes long; the check takes at most ${TEXT_LIMIT}.`);
@@ -174,14 +174,7 @@ export function mountCheck({lastEntries}) {
     };
     worker.onerror = (event) => show(`The check failed: ${event.message}`);
     const request = checkRequest(typed, text);
-    let module;
-    try {
-      module = await compiled;
-    } catch (error) {
-      show(`This browser cannot run the check: ${error}`);
-      return;
-    }
-    worker.postMessage({type: "check", module, request}, [request.buffer]);
+    worker.postMessage({type: "check", ...forCheck(), request}, [request.buffer]);
   });
 
   return {

@@ -110,5 +110,11 @@ export function takeWorker() {
 }
 
 // A worker of the page's script for the page's check of pasted output
-// (check_view.js), which sends it the compiled module with each request.
+// (check_view.js), which sends it forCheck() with each request.
 export const checkWorker = () => new Worker(workerUrl);
+
+// The module for a check: the compiled one, or, where no run's worker has
+// compiled it yet (the first run stopped before it could), the packed one for the
+// check's worker to compile, so that a check never waits for a run.
+/** @returns {{module: WebAssembly.Module} | {packed: string}} */
+export const forCheck = () => module !== null ? {module} : {packed};

@@ -428,7 +428,10 @@ async function check(module, request) {
 onmessage = (event) => {
   const message = event.data;
   if (message.type === "check") {
-    check(message.module, message.request).catch((error) => postMessage({type: "fault", message: String(error)}));
+    // The compiled module, or the packed one where the page has none yet.
+    (message.module ? Promise.resolve(message.module) : compile(message.packed))
+      .then((module) => check(module, message.request))
+      .catch((error) => postMessage({type: "fault", message: String(error)}));
     return;
   }
   if (message.type === "start" || message.type === "compile") {

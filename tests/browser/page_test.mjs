@@ -2357,6 +2357,22 @@ test(async function check_output() {
   const state = await page.evaluate(() => [document.querySelectorAll("#check img, #check script").length,
     document.getElementById("status").textContent]);
   expectEqual(JSON.stringify(state), JSON.stringify([0, "waiting for input"]), "elements made and the console's status");
+  // Where no run's worker has compiled the module yet, the check's worker is sent
+  // the packed one, and compiles it: a check of the worked session's screen.
+  const packedCheck = await page.evaluate((screen) => new Promise((resolve) => {
+    const url = [...window.testHooks.blobs].find(([, blob]) => blob.type === "text/javascript")[0];
+    const worker = new Worker(url);
+    const text = new TextEncoder().encode(screen);
+    const request = new Uint8Array([...new TextEncoder().encode("1:5" + ["1", "10", "1", "0", ""].map((e) => `${e.length}:${e}`).join("") +
+      `${text.length}:`), ...text]);
+    worker.onmessage = (event) => {
+      if (event.data.type === "ready") return;
+      worker.terminate();
+      resolve(event.data.type === "checked" ? new TextDecoder().decode(event.data.answer).slice(0, 6) : event.data.message);
+    };
+    worker.postMessage({type: "check", packed: document.getElementById("module").textContent, request});
+  }), WORKED_SCREEN);
+  expectEqual(packedCheck, "4:same", "the check's answer with the packed module");
   // A run typed at the console, the section open: its end gives the check its entries.
   await page.evaluate(() => document.getElementById("keys").focus());
   await runSeries(page, "5", "2", "0");
