@@ -105,23 +105,43 @@ async function launchPuppeteer(engine, colorScheme) {
         : { "layout.css.prefers-color-scheme.content-override": colorScheme === "dark" ? 0 : 1 },
     });
   const rootPid = browser.process().pid;
+  // Chromium: one tab for every page, as in WebKit, each page a new document in it
+  // after about:blank (so that a page at the same address with another fragment
+  // is loaded afresh, and the last one's workers end): a browser context a page,
+  // its tab a renderer started anew, took a core-second a page, half the test's
+  // time. Firefox: a browser context a page, as its tab keeps the last document's
+  // way of focusing (the mouse's), and a page focused by the keyboard alone then
+  // shows no focus ring; a context costs it far less.
+  const shared = engine === "chromium" ? (await browser.pages())[0] ?? await browser.newPage() : null;
+  /** @type {string[]} what the current page logged */
+  let logged = [];
+  /** @param {import("puppeteer-core").Page} page */
+  const listen = (page) => {
+    page.on("pageerror", (error) => logged.push(`page error: ${error.message}`));
+    page.on("console", (message) => {
+      if (message.type() === "error") logged.push(`console error: ${message.text()}`);
+    });
+  };
+  if (shared !== null) listen(shared);
   return {
     engine,
     processIds: () => processTree(rootPid),
     async newPage({ width, height, touch = false, colorScheme: scheme }) {
-      const context = await browser.createBrowserContext();
-      const page = await context.newPage();
-      if (scheme !== undefined && engine === "chromium") await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-      const logged = [];
-      page.on("pageerror", (error) => logged.push(`page error: ${error.message}`));
-      page.on("console", (message) => {
-        if (message.type() === "error") logged.push(`console error: ${message.text()}`);
-      });
+      let page = shared, context = null;
+      if (page !== null) {
+        await page.goto("about:blank");
+      } else {
+        context = await browser.createBrowserContext();
+        page = await context.newPage();
+        listen(page);
+      }
+      logged = [];
+      // An empty value ends the emulation of an earlier page.
+      if (engine === "chromium") await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme ?? "" }]);
       const resize = (width, height) => page.setViewport({ width, height, hasTouch: touch, isMobile: touch });
       await resize(width, height);
       return {
         logged,
-        touchTaps: touch,
         goto: (url) => page.goto(url),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         type: (text, delay) => page.keyboard.type(text, { delay }),
@@ -141,7 +161,7 @@ async function launchPuppeteer(engine, colorScheme) {
           else await (await page.$(selector)).screenshot({ path: file });
         },
         pdf: (file) => page.pdf({ path: file, format: "A4", printBackground: true, timeout: 60000 }),
-        close: () => context.close(),
+        close: async () => { await (context === null ? page.goto("about:blank") : context.close()); },
       };
     },
     close: () => browser.close(),
