@@ -7,7 +7,8 @@
 //             over HTTP), under xvfb-run, as WebKitGTK has no headless mode
 //
 // launch(engine) gives a browser: {newPage({width, height, touch, colorScheme}),
-// processIds(), close()}. A page: {goto(url), evaluate(fn, arg), type(text,
+// processIds(), close()}, each page a new document in the browser's one tab or
+// window (one page at a time). A page: {goto(url), evaluate(fn, arg), type(text,
 // delayMs), press("Control+d"), click(selector), tap(selector), move(x, y) (the
 // mouse to a point of the viewport), resize(width, height), screenshot(file,
 // selector) (the viewport, or with a selector that element alone),
@@ -105,36 +106,25 @@ async function launchPuppeteer(engine, colorScheme) {
         : { "layout.css.prefers-color-scheme.content-override": colorScheme === "dark" ? 0 : 1 },
     });
   const rootPid = browser.process().pid;
-  // Chromium: one tab for every page, as in WebKit, each page a new document in it
-  // after about:blank (so that a page at the same address with another fragment
-  // is loaded afresh, and the last one's workers end): a browser context a page,
-  // its tab a renderer started anew, took a core-second a page, half the test's
-  // time. Firefox: a browser context a page, as its tab keeps the last document's
-  // way of focusing (the mouse's), and a page focused by the keyboard alone then
-  // shows no focus ring; a context costs it far less.
-  const shared = engine === "chromium" ? (await browser.pages())[0] ?? await browser.newPage() : null;
+  // One tab for every page, as in WebKit: each page a new document in it, after
+  // about:blank (so that a page at the same address with another fragment is
+  // loaded afresh, and the last one's workers end). A browser context a page,
+  // its tab started anew, took Chromium a core-second a page, half its test's
+  // time. A tab made here, not the one the browser starts with: in Firefox that
+  // one is never the focused tab, and a page in it focused by the keyboard alone
+  // shows no focus ring.
+  const page = await browser.newPage();
   /** @type {string[]} what the current page logged */
   let logged = [];
-  /** @param {import("puppeteer-core").Page} page */
-  const listen = (page) => {
-    page.on("pageerror", (error) => logged.push(`page error: ${error.message}`));
-    page.on("console", (message) => {
-      if (message.type() === "error") logged.push(`console error: ${message.text()}`);
-    });
-  };
-  if (shared !== null) listen(shared);
+  page.on("pageerror", (error) => logged.push(`page error: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error") logged.push(`console error: ${message.text()}`);
+  });
   return {
     engine,
     processIds: () => processTree(rootPid),
     async newPage({ width, height, touch = false, colorScheme: scheme }) {
-      let page = shared, context = null;
-      if (page !== null) {
-        await page.goto("about:blank");
-      } else {
-        context = await browser.createBrowserContext();
-        page = await context.newPage();
-        listen(page);
-      }
+      await page.goto("about:blank");
       logged = [];
       // An empty value ends the emulation of an earlier page.
       if (engine === "chromium") await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme ?? "" }]);
@@ -161,7 +151,7 @@ async function launchPuppeteer(engine, colorScheme) {
           else await (await page.$(selector)).screenshot({ path: file });
         },
         pdf: (file) => page.pdf({ path: file, format: "A4", printBackground: true, timeout: 60000 }),
-        close: async () => { await (context === null ? page.goto("about:blank") : context.close()); },
+        close: async () => { await page.goto("about:blank"); },
       };
     },
     close: () => browser.close(),
