@@ -362,7 +362,9 @@ const AXE_SOURCE = readFileSync(path.join(HERE, "node_modules", "axe-core", "axe
 async function expectNoViolation(page, when) {
   const violations = await page.evaluate(async (source) => {
     if (window.axe === undefined) (0, eval)(source);
-    const results = await window.axe.run(document);
+    // Violations alone: axe then works out no selectors for the rules passed,
+    // which took about half its time here.
+    const results = await window.axe.run(document, {resultTypes: ["violations"]});
     return results.violations.map((v) => `${v.id} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`);
   }, AXE_SOURCE);
   expect(violations.length === 0, `axe, ${when}: ${violations.join("; ")}`);
