@@ -2290,13 +2290,20 @@ test(async function check_output() {
   // file dropped on the field keeps every byte. A hostile paste of 5 MB (markup,
   // control characters) is checked within 5 s as text, runs nothing, and leaves
   // the page responsive. A run's end gives the check its entries, in place of
-  // those edited.
+  // those edited. The section says what a text cannot show; where no run has
+  // compiled the module, the check's worker compiles it from the packed one.
   const session = await openPage({ width: 760, height: 900 });
   const { page } = session;
   await waitForScreen(page, "N=");
   await page.click("#check-title");
   expectEqual(await page.evaluate(() => document.getElementById("check-entries").value), "1\n10\n1\n0\n",
     "the entries before any run");
+  // What a text cannot show is said before anything is pasted.
+  const intro = await page.evaluate(() => document.querySelector("#check p").textContent);
+  for (const words of ["a wait where the course program does not wait", "an entry left unread", "a crash",
+    "an endless loop", "its exit status", "series-solver-check runs the program itself"]) {
+    expect(intro.includes(words), `the section does not say what a text cannot show (${words}): ${intro}`);
+  }
   const setEntries = (entries) => page.evaluate((entries) => {
     const field = document.getElementById("check-entries");
     field.value = entries.join("\n");
