@@ -30,6 +30,11 @@ test("the series line is the line after the first pause and its blank line, give
   assert.deepEqual([`${PAUSE}\n\nInfinityx^0`, undefined, `\n${PAUSE}`].map(cut), [null, null, null]);
   const long = output.seriesLineReader();
   assert.deepEqual([`${PAUSE}\n\n`, "9".repeat(65536), `x^0\n${PAUSE}`].map(long), [null, null, null]);
+  // 64 KiB exactly before the piece that ends the line: not past it.
+  const full = output.seriesLineReader();
+  const digits = 65536 - `${PAUSE}\n\n`.length;
+  assert.deepEqual([`${PAUSE}\n\n`, "9".repeat(digits), `x^0\n${PAUSE}`].map(full),
+    [null, null, `${"9".repeat(digits)}x^0`]);
 });
 
 test("numbers in labels: plain from 1e-4 up to 1e7, compact beyond", () => {
