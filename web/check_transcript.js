@@ -26,8 +26,8 @@ const CONTROL_NAMES = ["NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "
   "SO", "SI", "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"];
 
 // Lines longer than this are shown as a stretch of it: around the difference on
-// its line, their beginning on the others.
-export const LONGEST = 400;
+// its line, their beginning on the others (the whole text is the student's own).
+export const LONGEST = 160;
 // Texts of more lines than this are shown around the difference only.
 export const MOST_LINES = 300;
 const AROUND = 40;  // lines shown either side of the difference in a long text
