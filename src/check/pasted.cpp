@@ -123,15 +123,7 @@ PastedCheck comparePasted(const std::vector<std::string>& entries, std::string_v
 
   result.difference = compareTranscripts(expected, got, entries);
   result.echoesTakenOut = found;
-  result.expectedText.reserve(expected.output.size() + 64);
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < typed; ++i) {
-    result.expectedText.append(expected.output, at, expected.waits[i] - at);
-    result.expectedText += entries[i];
-    result.expectedText += '\n';
-    at = expected.waits[i];
-  }
-  result.expectedText.append(expected.output, at);
+  result.expectedText = screenText(expected, entries);
   const std::size_t missing = typed - found;
   result.note = "Your text holds what was typed, as a console window shows it (" +
                 std::string(promptBefore(expected.output, expected.waits[0])) + entries[0] + "): " +

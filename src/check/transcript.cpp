@@ -78,4 +78,19 @@ Transcript expectedTranscript(const std::vector<std::string>& entries, LineEnds 
   return transcript;
 }
 
+std::string screenText(const Transcript& run, const std::vector<std::string>& entries) {
+  std::string screen;
+  screen.reserve(run.output.size() + 64);
+  std::size_t from = 0;
+  for (std::size_t wait = 0; wait < run.waits.size() && wait < run.entriesGiven && wait < entries.size(); ++wait) {
+    const std::size_t at = std::clamp(run.waits[wait], from, run.output.size());
+    screen.append(run.output, from, at - from);
+    screen += entries[wait];
+    screen += '\n';
+    from = at;
+  }
+  screen.append(run.output, from);
+  return screen;
+}
+
 }  // namespace series_solver::check

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/run.h"
+#include "check/transcript.h"
 
 int main(int argc, char** argv) {
   using namespace series_solver::check;
@@ -27,14 +28,6 @@ int main(int argc, char** argv) {
     std::fputs("check_screen: the program did not end by itself\n", stderr);
     return 1;
   }
-  std::string screen;
-  std::size_t from = 0;
-  for (std::size_t wait = 0; wait < run.waits.size() && wait < run.entriesGiven; ++wait) {
-    screen.append(run.output, from, run.waits[wait] - from);
-    screen += request.entries[wait];
-    screen += '\n';
-    from = run.waits[wait];
-  }
-  screen.append(run.output, from);
+  const std::string screen = screenText(run, request.entries);
   return std::fwrite(screen.data(), 1, screen.size(), stdout) == screen.size() ? 0 : 1;
 }
