@@ -9,9 +9,9 @@
 // fields in a row, each its length in bytes in decimal, a colon, then its bytes,
 // so that any bytes may stand in them.
 //   Request: the number of entries, each entry, the text.
-//   Answer: the class's name, the line, the column, the sentence, the expected
-//   line, the got line, the number of entries taken out, the note, the course
-//   program's text the text was held to; or nothing, for a request it cannot read.
+//   Answer: the class's name, the line, the column, the sentence, the number of
+//   entries taken out, the note, the course program's text the text was held to
+//   (the page draws both texts itself); or nothing, for a request it cannot read.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -78,8 +78,6 @@ void respond(std::string_view text) {
   put(std::to_string(check.difference.line));
   put(std::to_string(check.difference.column));
   put(check.difference.sentence);
-  put(check.difference.expectedLine);
-  put(check.difference.gotLine);
   put(std::to_string(check.echoesTakenOut));
   put(check.note);
   put(check.expectedText);

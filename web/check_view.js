@@ -47,8 +47,7 @@ export function checkRequest(entries, text) {
 /**
  * The module's answer read: null when it has none (a request it could not read).
  * @typedef {{verdict: string, line: number, column: number, sentence: string,
- *   expectedLine: string, gotLine: string, echoesTakenOut: number, note: string,
- *   expectedText: string}} Verdict
+ *   echoesTakenOut: number, note: string, expectedText: string}} Verdict
  * @param {Uint8Array} answer @returns {Verdict | null}
  */
 export function readAnswer(answer) {
@@ -62,10 +61,10 @@ export function readAnswer(answer) {
     fields.push(decoder.decode(answer.subarray(colon + 1, colon + 1 + length)));
     at = colon + 1 + length;
   }
-  if (fields.length !== 9) return null;
-  const [verdict, line, column, sentence, expectedLine, gotLine, echoes, note, expectedText] = fields;
-  return {verdict, line: Number(line), column: Number(column), sentence, expectedLine, gotLine,
-    echoesTakenOut: Number(echoes), note, expectedText};
+  if (fields.length !== 7) return null;
+  const [verdict, line, column, sentence, echoes, note, expectedText] = fields;
+  return {verdict, line: Number(line), column: Number(column), sentence, echoesTakenOut: Number(echoes), note,
+    expectedText};
 }
 
 /**
