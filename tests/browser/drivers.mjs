@@ -33,6 +33,7 @@
 import { spawn } from "node:child_process";
 import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
+import { fileURLToPath } from "node:url";
 
 export const ENGINES = ["chromium", "firefox", "webkit"];
 // Chromium's flags for a test run here: no sandbox (run as root), no GPU, none
@@ -197,8 +198,9 @@ async function launchWebKit(colorScheme) {
   const port = await freePort();
   // A process group of its own, so that closing ends the display server too.
   // WebKitGTK's prefers-color-scheme is dark where GTK's theme is a dark one.
-  const env = colorScheme === undefined ? process.env
-    : { ...process.env, GTK_THEME: colorScheme === "dark" ? "Adwaita:dark" : "Adwaita" };
+  // GTK reads the style of MiniBrowser's toolbar from tests/browser/minibrowser.
+  const env = { ...process.env, XDG_CONFIG_HOME: fileURLToPath(new URL("minibrowser", import.meta.url)) };
+  if (colorScheme !== undefined) env.GTK_THEME = colorScheme === "dark" ? "Adwaita:dark" : "Adwaita";
   const driver = spawn("xvfb-run", ["-a", "-s", "-screen 0 1280x1024x24", "WebKitWebDriver", `--port=${port}`],
     { detached: true, stdio: ["ignore", "ignore", "pipe"], env });
   let driverLog = "";
@@ -260,11 +262,26 @@ async function launchWebKit(colorScheme) {
       return request("POST", `${s}/execute/sync`, { script, args });
     }
 
-    // The window's size less its frame is the page's: set, measure, set again.
+    // The window's size less its frame is the page's. Under Xvfb the window takes
+    // its new size some time after the request returns, so each setting is
+    // followed by waiting for the page's size to change before it is measured
+    // again: read at once, the previous page's size gave a frame as wide as the
+    // change and a page half the width asked for.
     async function resize(width, height) {
-      await request("POST", `${s}/window/rect`, { width, height });
-      const inner = await execute("return [innerWidth, innerHeight]", []);
-      await request("POST", `${s}/window/rect`, { width: 2 * width - inner[0], height: 2 * height - inner[1] });
+      const inner = () => execute("return [innerWidth, innerHeight]", []);
+      const until = Date.now() + 10000;
+      let now = await inner();
+      while (now[0] !== width || now[1] !== height) {
+        if (Date.now() > until) throw new Error(`the page is ${now[0]}×${now[1]}, not ${width}×${height}, 10 s after resizing its window`);
+        const rect = await request("GET", `${s}/window/rect`);
+        await request("POST", `${s}/window/rect`, { width: rect.width + width - now[0], height: rect.height + height - now[1] });
+        const before = now;
+        const settled = Date.now() + 2000;
+        do {
+          await sleep(20);
+          now = await inner();
+        } while (now[0] === before[0] && now[1] === before[1] && Date.now() < settled);
+      }
     }
 
     function makeWebDriverPage(touch) {
