@@ -537,8 +537,7 @@ def drive(desktop, speech):
     heard(desktop)
     start = len(speech.said())
     for _ in range(20):
-        press(desktop, "Tab")
-        heard(desktop)
+        tab(desktop, speech)
         if any("slider" in text for text in speech.said()[start:]):
             break
     else:
@@ -565,12 +564,28 @@ def tab_until(desktop, speech, found, most):
     start = len(speech.said())
     for _ in range(most):
         heard(desktop)
-        press(desktop, "Tab")
-        time.sleep(0.3)
-        heard(desktop)
+        tab(desktop, speech)
         if found(speech.said()[start:]):
             return speech.said()[start:], True
     return speech.said()[start:], False
+
+
+def tab(desktop, speech):
+    """Presses Tab and waits until Orca has said where it went (something besides
+    its echo of the key), and then until the speech ends. Each Tab waits for Orca:
+    with the browser slow to answer Orca's questions about the control reached (two
+    engines' tests beside it), Tabs pressed after a fixed time ran ahead of Orca,
+    which said nothing of any of them within the test's time."""
+    start = len(speech.said())
+    press(desktop, "Tab")
+    try:
+        wait_until(lambda: any(text.strip() != "tab" for text in speech.said()[start:]), STEP_LIMIT,
+                   "Orca said nothing of where Tab went")
+    except Failure as failure:
+        said = speech.said()[start:]
+        raise Failure(f"{failure}; it {'echoed the key' if said else 'did not even echo the key'}; "
+                      f"before the Tab it said: {speech.said()[max(0, start - 4):start]}") from None
+    heard(desktop)
 
 
 def check_verdict(desktop, speech):
