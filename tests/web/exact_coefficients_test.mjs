@@ -69,6 +69,12 @@ test("the decimal text of floats, normal and subnormal, both signs, is toPrecisi
       compared++;
     }
   }
+  // Zero of either sign, which has no decade of its own.
+  for (const value of [0, -0]) {
+    for (let digits = 1; digits <= 21; digits++) {
+      assert.equal(exact.decimal(exact.fromFloat(value), digits), value.toPrecision(digits), `${value} to ${digits} digits`);
+    }
+  }
 });
 
 test("a float's fraction comes from its bits, and an infinity or a NaN has none", () => {
@@ -91,6 +97,7 @@ test("a chain that starts from an infinite value has no exact value; the others 
     [null, "1/2", "0/1", null, "-1/24", "0/1", null, "1/1008"]);
   assert.ok([0, 3, 6].every((k) => rows[k].error === null), "an infinite entry has no error");
   assert.equal(rows[1].error.n, 0n, "1/2 is a float: no error");
+  assert.equal(fractionText(rows[2].error), "0/1", "a zero where the exact value is zero: no error");
   const facts = exact.analyse(rows);
   assert.ok([4, 7].includes(facts.worstNormal.k), "the normal values' largest error is among the finite chain's");
   assert.deepEqual([facts.firstSubnormal, facts.firstZero], [-1, -1]);
@@ -109,7 +116,15 @@ test("a float's exact value is written cut, never rounded, and said when it is n
     [0x4996b439, "1234567.1", "1234567.125"],  // exactly, in 10 digits
     [0xc0200000, "-2.5", "-2.5"],
     [0x3f800000, "1", "1"],
+    [0x00000000, "0", "0"],
+    [0x447a0000, "1000", "1000"],  // the integer's own zeros kept
+    [0x4e800001, "1.073742e9", "1073741952"],  // 2^30 + 128: an integer, unlike the one shown
+    [0x37000000, "7.6293945e-6", "0.00000762939453125"],  // 2^-17: fixed notation down to 10^-6
+    [0x35800000, "9.536743e-7", "9.5367431640625e-7"],  // 2^-20: below 10^-6, exactly
+    [0x58800000, "1.1258999e15", "1.12589990684262…e+15"],  // 2^50 = 1125899906842624: 16 digits
   ];
+  // The shown texts are the page's own (number_text.js's shortest text of the
+  // float); the exact values Python's, as above.
   for (const [bits, shown, text] of cases) {
     const value = floatOf(bits);
     assert.equal(exact.exactText(value), text, shown);
@@ -120,6 +135,10 @@ test("a float's exact value is written cut, never rounded, and said when it is n
   assert.equal(exact.storedNote("y'(0)", floatOf(0x80000000), "0"),
     "y'(0) = −0 as typed: a float keeps the minus sign of a zero, and −0 equals 0.");
   assert.equal(exact.storedNote("y'(0)", 0, "0"), "");
+  // The same number written otherwise is no difference: 1.5e9 is a float.
+  assert.equal(exact.exactText(floatOf(0x4eb2d05e)), "1500000000");
+  assert.equal(exact.storedNote("y(0)", floatOf(0x4eb2d05e), "1.5e9"), "");
+  assert.equal(exact.exactText(floatOf(0x80000000)), "-0");
   assert.equal(exact.exactText(Infinity), null);
 });
 
