@@ -109,18 +109,25 @@ class Solution:
         """Yields the largest |y| on the interval from 0 to each x of xs, which
         run from 0 outwards in steps short enough that y' has at most one zero
         between neighbours (less than 0.57 for |x| <= 30): the values at the
-        points and at each zero of y' between them, found by bisection to 100
-        bits."""
+        points and at each zero of y' between them, found by bisection to 64
+        bits. That is far more than enough: near a zero of y', y moves by about
+        |x y| h^2 / 2 over a distance h (y'' = -x y), under 10^-36 of |y| here."""
         mp = self.mp
         size, previous = abs(self(0)), mp.mpf(0)
+        previous_slope = self.slope(previous)
         for x in xs:
             x = mp.mpf(x)
             size = max(size, abs(self(x)))
-            if self.slope(previous) * self.slope(x) < 0:
-                lo, hi = previous, x
-                for _ in range(100):
+            slope = self.slope(x)
+            if previous_slope * slope < 0:
+                lo, hi, lo_slope = previous, x, previous_slope
+                for _ in range(64):
                     mid = (lo + hi) / 2
-                    lo, hi = (mid, hi) if self.slope(mid) * self.slope(lo) > 0 else (lo, mid)
+                    mid_slope = self.slope(mid)
+                    if mid_slope * lo_slope > 0:
+                        lo, lo_slope = mid, mid_slope
+                    else:
+                        hi = mid
                 size = max(size, abs(self((lo + hi) / 2)))
             yield size
-            previous = x
+            previous, previous_slope = x, slope
