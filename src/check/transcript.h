@@ -45,12 +45,12 @@ enum class LineEnds { lf, crlf };  // crlf: the Windows build's transcript (text
 // ends at the output limit (exit status 0), and the dialogue is ended there, its
 // output failing, so that a dialogue whose series line takes gigabytes (a large
 // N and an infinite initial value) takes neither the memory nor the time.
+Transcript expectedTranscript(const std::vector<std::string>& entries, LineEnds ends,
+                              std::size_t cap = static_cast<std::size_t>(-1));
+
 // What a console window shows of `run`: its output with each entry typed to it
 // (the first run.entriesGiven of `entries`) shown where it waited for it,
 // followed by its line end, as a terminal echoes it.
 std::string screenText(const Transcript& run, const std::vector<std::string>& entries);
-
-Transcript expectedTranscript(const std::vector<std::string>& entries, LineEnds ends,
-                              std::size_t cap = static_cast<std::size_t>(-1));
 
 }  // namespace series_solver::check
